@@ -1,3 +1,4 @@
+// TarvikProcessor: construction, host answers, bus layouts and the audio callback.
 #include "plugin/DrumProcessor.h"
 
 juce::AudioProcessor::BusesProperties TarvikProcessor::makeBuses()
@@ -11,18 +12,28 @@ juce::AudioProcessor::BusesProperties TarvikProcessor::makeBuses()
 }
 
 TarvikProcessor::TarvikProcessor() : juce::AudioProcessor (makeBuses()) {}
+
 TarvikProcessor::~TarvikProcessor() = default;
 
-void TarvikProcessor::prepareToPlay (double, int) {}
-void TarvikProcessor::releaseResources() {}
-
-bool TarvikProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+void TarvikProcessor::prepareToPlay (double, int samplesPerBlock)
 {
-    return layouts.getMainOutputChannelSet() == juce::AudioChannelSet::stereo();
+    // The wrappers hold the callback lock around processBlock; holding it here keeps a
+    // preparation on another thread from resizing buffers under a running callback.
+    const juce::ScopedLock callbackGuard (getCallbackLock());
+    maxBlock = juce::jmax (samplesPerBlock, 2048);
+    prepared = true;
 }
 
 void TarvikProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
+    juce::ScopedNoDenormals noDenormals;
+    if (! prepared || buffer.getNumSamples() == 0)
+    {
+        // Whatever is left in the MIDI buffer goes back to the host as output: never echo input.
+        buffer.clear();
+        midi.clear();
+        return;
+    }
     buffer.clear();
     midi.clear();
 }
@@ -30,6 +41,26 @@ void TarvikProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
 juce::AudioProcessorEditor* TarvikProcessor::createEditor()
 {
     return new juce::GenericAudioProcessorEditor (*this);
+}
+
+bool TarvikProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto stereo = juce::AudioChannelSet::stereo();
+    if (layouts.getMainOutputChannelSet() != stereo)
+        return false;
+    if (! layouts.inputBuses.isEmpty())
+    {
+        const auto input = layouts.inputBuses.getReference (0);
+        if (! input.isDisabled() && input != juce::AudioChannelSet::mono() && input != stereo)
+            return false;
+    }
+    for (int b = 1; b < layouts.outputBuses.size(); ++b)
+    {
+        const auto track = layouts.outputBuses.getReference (b);
+        if (! track.isDisabled() && track != stereo)
+            return false;
+    }
+    return true;
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

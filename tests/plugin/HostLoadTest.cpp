@@ -24,37 +24,145 @@ HostedPlugin loadFirst (juce::AudioPluginFormat& format, const juce::String& pat
     return result;
 }
 
-void expectKorvaneShape (juce::AudioPluginInstance& p)
+HostedPlugin loadVst3()
 {
-    EXPECT_EQ (p.getName(), "Korvane");
-    EXPECT_TRUE (p.acceptsMidi());
-    EXPECT_TRUE (p.producesMidi());
-    EXPECT_GE (p.getBusCount (true), 1);
-    EXPECT_GE (p.getBusCount (false), 1);
-    EXPECT_EQ (p.getChannelCountOfBus (false, 0), 2);
-}
-} // namespace
-
-TEST (HostLoad, Vst3LoadsAsInstrumentWithMidi)
-{
-    juce::ScopedJuceInitialiser_GUI juce;
     juce::VST3PluginFormat format;
-    auto hosted = loadFirst (format, KORVANE_VST3_PATH);
-    ASSERT_NE (hosted.instance, nullptr) << hosted.error;
-    expectKorvaneShape (*hosted.instance);
+    return loadFirst (format, KORVANE_VST3_PATH);
 }
 
-TEST (HostLoad, Lv2LoadsAsInstrumentWithMidi)
+// LV2 bundles are found by searching their (absolute) parent folder.
+HostedPlugin loadLv2()
 {
-#if KORVANE_SANITIZE
-    GTEST_SKIP() << "JUCE's LV2 host code crashes inside lilv under AddressSanitizer";
-#endif
-    juce::ScopedJuceInitialiser_GUI juce;
     juce::LV2PluginFormat format;
     juce::FileSearchPath paths (juce::File (KORVANE_LV2_PATH).getParentDirectory().getFullPathName());
     auto ids = format.searchPathsForPlugins (paths, false, false);
-    ASSERT_FALSE (ids.isEmpty());
-    auto hosted = loadFirst (format, ids[0]);
+    if (ids.isEmpty())
+        return { nullptr, "no LV2 plug-in found" };
+    return loadFirst (format, ids[0]);
+}
+
+class HostLoad : public ::testing::TestWithParam<const char*>
+{
+protected:
+    void SetUp() override
+    {
+#if KORVANE_SANITIZE
+        if (juce::String (GetParam()) == "LV2")
+            GTEST_SKIP() << "JUCE's LV2 host code crashes inside lilv under AddressSanitizer";
+#endif
+        hosted = juce::String (GetParam()) == "VST3" ? loadVst3() : loadLv2();
+        ASSERT_NE (hosted.instance, nullptr) << hosted.error;
+    }
+
+    juce::AudioPluginInstance& plugin() { return *hosted.instance; }
+
+    juce::ScopedJuceInitialiser_GUI juce;
+    HostedPlugin hosted;
+};
+
+float peakOf (const juce::AudioBuffer<float>& buffer)
+{
+    float peak = 0.0f;
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+        {
+            const float x = buffer.getSample (ch, i);
+            if (! std::isfinite (x))
+                return std::numeric_limits<float>::infinity();
+            peak = std::max (peak, std::abs (x));
+        }
+    return peak;
+}
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P (Formats, HostLoad, ::testing::Values ("VST3", "LV2"));
+
+TEST_P (HostLoad, LoadsAsAnInstrumentWithMidiAndItsBuses)
+{
+    auto& p = plugin();
+    EXPECT_EQ (p.getName(), "Korvane");
+    EXPECT_TRUE (p.acceptsMidi());
+    EXPECT_TRUE (p.producesMidi());
+    if (juce::String (GetParam()) == "VST3")
+    {
+        EXPECT_EQ (p.getTailLengthSeconds(), 6.0) << "LV2 has no tail to report";
+    }
+    ASSERT_EQ (p.getBusCount (true), 1);
+    ASSERT_EQ (p.getBusCount (false), 9);
+    EXPECT_EQ (p.getBus (true, 0)->getName(), "Input");
+    EXPECT_EQ (p.getChannelCountOfBus (true, 0), 2);
+    EXPECT_EQ (p.getBus (false, 0)->getName(), "Main");
+    EXPECT_EQ (p.getChannelCountOfBus (false, 0), 2);
+    for (int b = 1; b <= 8; ++b)
+        EXPECT_EQ (p.getBus (false, b)->getName(), "Track " + juce::String (b));
+}
+
+// A DAW asks before it changes buses; the answers come from the plug-in itself.
+TEST (HostLoadLayouts, Vst3AnswersLayoutQuestions)
+{
+    using Set = juce::AudioChannelSet;
+    juce::ScopedJuceInitialiser_GUI juce;
+    auto hosted = loadVst3();
     ASSERT_NE (hosted.instance, nullptr) << hosted.error;
-    expectKorvaneShape (*hosted.instance);
+    auto& p = *hosted.instance;
+    const auto base = p.getBusesLayout();
+    EXPECT_EQ (base.getMainOutputChannelSet(), Set::stereo());
+    for (int b = 1; b <= 8; ++b)
+        EXPECT_TRUE (base.getChannelSet (false, b).isDisabled()) << "track bus " << b << " is off by default";
+
+    struct Case
+    {
+        const char* what;
+        bool isInput;
+        int bus;
+        Set set;
+        bool accepted;
+    };
+    const Case cases[] = {
+        { "main mono", false, 0, Set::mono(), false },
+        { "main 5.1", false, 0, Set::create5point1(), false },
+        { "input mono", true, 0, Set::mono(), true },
+        { "input six channels", true, 0, Set::create5point1(), false },
+        { "track 4 stereo", false, 4, Set::stereo(), true },
+        { "track 4 mono", false, 4, Set::mono(), false },
+        { "track 8 stereo", false, 8, Set::stereo(), true },
+    };
+    for (const auto& c : cases)
+    {
+        auto layout = base;
+        (c.isInput ? layout.inputBuses : layout.outputBuses).getReference (c.bus) = c.set;
+        EXPECT_EQ (p.checkBusesLayoutSupported (layout), c.accepted) << c.what;
+    }
+}
+
+TEST_P (HostLoad, SurvivesPrepareProcessReleaseAtEveryRateAndBlockSize)
+{
+    auto& p = plugin();
+    {
+        // Some hosts send a block before they prepare; it must not crash or echo its MIDI.
+        juce::AudioBuffer<float> early (juce::jmax (p.getTotalNumInputChannels(), p.getTotalNumOutputChannels()), 256);
+        early.clear();
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::noteOn (1, 36, (juce::uint8) 100), 0);
+        p.processBlock (early, midi);
+        EXPECT_TRUE (std::isfinite (peakOf (early)));
+    }
+    for (double rate : { 44100.0, 48000.0, 96000.0 })
+        for (int block : { 1, 7, 64, 333, 512, 1024, 2048, 4096 })
+        {
+            p.prepareToPlay (rate, block);
+            juce::AudioBuffer<float> buffer (juce::jmax (p.getTotalNumInputChannels(), p.getTotalNumOutputChannels()),
+                                             block);
+            const int calls = juce::jmax (4, 16384 / block);
+            for (int i = 0; i < calls; ++i)
+            {
+                buffer.clear();
+                juce::MidiBuffer midi;
+                if (i % 4 == 0)
+                    midi.addEvent (juce::MidiMessage::noteOn (1, 36 + (i / 4) % 8, (juce::uint8) 110), 0);
+                p.processBlock (buffer, midi);
+                ASSERT_TRUE (std::isfinite (peakOf (buffer))) << rate << " Hz, block " << block << ", call " << i;
+            }
+            p.releaseResources();
+        }
 }

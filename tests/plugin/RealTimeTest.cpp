@@ -1,0 +1,76 @@
+// The audio callback neither allocates, frees, locks nor waits, while playing with MIDI in and out.
+#include <gtest/gtest.h>
+
+#include "plugin/FakeHost.h"
+
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+
+namespace
+{
+// Stores through a volatile pointer so the compiler cannot drop an allocation that is never used.
+void* volatile escape = nullptr;
+} // namespace
+
+// The watch itself must see what it is meant to catch, or the tests below prove nothing.
+TEST (RealTimeWatch, SeesAllocationsLocksAndWaits)
+{
+    std::mutex mutex;
+    RealTimeCounts c;
+    {
+        RealTimeWatch watch;
+        escape = new int (3);
+        delete static_cast<int*> (escape);
+        escape = std::malloc (16);
+        std::free (escape);
+        { std::lock_guard<std::mutex> guard (mutex); }
+        { const juce::CriticalSection section; const juce::ScopedLock guard (section); }
+        juce::Thread::sleep (1);
+        c = watch.counts();
+    }
+    EXPECT_EQ (c.allocations, realTimeWatchSeesMalloc() ? 2 : 1);
+    EXPECT_EQ (c.frees, realTimeWatchSeesMalloc() ? 2 : 1);
+    EXPECT_GE (c.mutexLocks, 2);
+    EXPECT_GE (c.waits, 1);
+
+    // Other threads (the timer, the wavetable builder) are not the audio thread and are not counted.
+    std::atomic<bool> go { false }, done { false };
+    std::thread other ([&] {
+        while (! go)
+            ;
+        escape = new int (4);
+        delete static_cast<int*> (escape);
+        done = true;
+    });
+    RealTimeCounts whileOtherAllocates;
+    {
+        RealTimeWatch watch;
+        go = true;
+        while (! done)
+            ;
+        whileOtherAllocates = watch.counts();
+    }
+    other.join();
+    EXPECT_EQ (whileOtherAllocates.allocations, 0);
+}
+
+TEST (RealTime, ProcessBlockNeverAllocatesLocksOrWaits)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    TarvikProcessor processor;
+    processor.prepareToPlay (48000.0, 512);
+    FakeHost host (processor, 48000.0, 4096);
+    RealTimeCounts tally;
+    const int sizes[] = { 512, 1, 17, 4096, 511, 2048, 3000, 64 };
+    for (int i = 0; i < 2000; ++i)
+    {
+        if (i % 3 == 0)
+            host.midi.addEvent (juce::MidiMessage::noteOn (1, 36 + i % 12, (juce::uint8) 90), 0);
+        host.block (sizes[i % 8], &tally);
+    }
+    EXPECT_EQ (tally.allocations, 0);
+    EXPECT_EQ (tally.frees, 0);
+    EXPECT_EQ (tally.mutexLocks, 0);
+    EXPECT_EQ (tally.waits, 0);
+}
