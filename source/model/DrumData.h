@@ -2,6 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
+
+#include <juce_core/juce_core.h>
 
 namespace trv
 {
@@ -55,11 +58,21 @@ struct Pattern
     Pattern() = default;
 };
 
+constexpr int kKitNameBytes = 24;
+
 struct Kit
 {
     float values[kNumTracks][kNumTrackParams] {};
-    char name[24] {};
+    char name[kKitNameBytes] {}; // NUL-terminated UTF-8
 };
+
+// Clears all name bytes and copies whole UTF-8 characters of utf8, at most 22 bytes of text so the
+// name and its terminator fit 23 bytes. Malformed input sequences are dropped.
+void setKitName (Kit& kit, const char* utf8);
+
+// The kit's name as text. The bytes may come from a file: malformed UTF-8 becomes U+FFFD and
+// nothing past the 24 name bytes is read.
+juce::String kitName (const Kit& kit);
 
 struct SongSlot
 {
@@ -89,4 +102,7 @@ struct Project
     // Kits stay as found (zero for a new project) until initProject fills them.
     Project() = default;
 };
+
+// A whole project is replaced by one plain copy, on the audio thread's side of the lock too.
+static_assert (std::is_trivially_copyable_v<Project>);
 } // namespace trv
