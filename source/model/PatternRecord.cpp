@@ -1,0 +1,143 @@
+#include "model/PatternRecord.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "model/Names.h"
+#include "model/ParamDefs.h"
+
+namespace trv
+{
+namespace
+{
+// Reads fixed-size fields and remembers whether the data ran out: a short read yields 0.
+class RecordReader
+{
+public:
+    explicit RecordReader (juce::InputStream& source) : in (source) {}
+
+    uint8_t byte()
+    {
+        uint8_t value = 0;
+        if (in.read (&value, 1) != 1)
+            truncated = true;
+        return value;
+    }
+
+    int8_t signedByte() { return static_cast<int8_t> (byte()); }
+
+    float littleEndianFloat()
+    {
+        uint8_t raw[4] {};
+        if (in.read (raw, 4) != 4)
+        {
+            truncated = true;
+            return 0.0f;
+        }
+        const uint32_t bits = juce::ByteOrder::littleEndianInt (raw);
+        float value;
+        std::memcpy (&value, &bits, sizeof (value));
+        return value;
+    }
+
+    bool truncated = false;
+
+private:
+    juce::InputStream& in;
+};
+
+constexpr uint8_t kMaxRepeats = 8;
+constexpr int8_t kMaxMicro = 23;
+
+uint8_t atMost (uint8_t value, uint8_t limit) { return std::min (value, limit); }
+uint8_t lastIndex (const juce::StringArray& list) { return static_cast<uint8_t> (list.size() - 1); }
+uint8_t lengthField (uint8_t value) { return std::clamp<uint8_t> (value, 1, kNumSteps); }
+
+// A lock value inside its parameter's range: a choice spans its list, anything else min to max.
+float clampToParam (int param, float value)
+{
+    const PDef& def = trackDef (param);
+    const float high = def.kind == ParamKind::Choice ? static_cast<float> (def.choices->size() - 1) : def.max;
+    return std::clamp (value, def.min, high);
+}
+
+bool isStored (const Step& step) { return step.on != 0 || step.lockCount != 0; }
+} // namespace
+
+void writePattern (const Pattern& pattern, juce::OutputStream& out)
+{
+    out.writeByte (static_cast<char> (pattern.length));
+    for (const TrackSeq& track : pattern.tracks)
+    {
+        out.writeByte (static_cast<char> (track.length));
+        out.writeByte (static_cast<char> (track.speed));
+        out.writeByte (static_cast<char> (track.playMode));
+        out.writeByte (static_cast<char> (std::count_if (std::begin (track.steps), std::end (track.steps), isStored)));
+
+        for (int index = 0; index < kNumSteps; ++index)
+        {
+            const Step& step = track.steps[index];
+            if (! isStored (step))
+                continue;
+            // A count above 8 would point past the lock array: only the held locks are written.
+            const uint8_t locks = atMost (step.lockCount, static_cast<uint8_t> (kMaxLocks));
+            const uint8_t fields[] = { static_cast<uint8_t> (index), step.on, step.vel, step.chance, step.cond,
+                                       step.repeats, step.curve, static_cast<uint8_t> (step.note),
+                                       static_cast<uint8_t> (step.micro), locks };
+            out.write (fields, sizeof (fields));
+            for (int i = 0; i < locks; ++i)
+            {
+                out.writeByte (static_cast<char> (step.locks[i].param));
+                out.writeFloat (step.locks[i].value);
+            }
+        }
+    }
+}
+
+bool readPattern (juce::InputStream& in, Pattern& pattern)
+{
+    pattern = Pattern();
+    RecordReader read (in);
+
+    pattern.length = lengthField (read.byte());
+    for (TrackSeq& track : pattern.tracks)
+    {
+        track.length = lengthField (read.byte());
+        track.speed = atMost (read.byte(), lastIndex (Names::speeds));
+        track.playMode = atMost (read.byte(), lastIndex (Names::playModes));
+        const int count = read.byte();
+        if (count > kNumSteps)
+            return false;
+
+        for (int entry = 0; entry < count; ++entry)
+        {
+            const int index = read.byte();
+            Step step;
+            step.on = read.byte();
+            step.vel = read.byte();
+            step.chance = read.byte();
+            step.cond = atMost (read.byte(), lastIndex (Names::conditions));
+            step.repeats = std::clamp<uint8_t> (read.byte(), 1, kMaxRepeats);
+            step.curve = atMost (read.byte(), lastIndex (Names::curves));
+            step.note = read.signedByte();
+            step.micro = std::clamp<int8_t> (read.signedByte(), -kMaxMicro, kMaxMicro);
+
+            const int lockEntries = read.byte();
+            for (int i = 0; i < lockEntries; ++i)
+            {
+                const int param = read.byte();
+                const float value = read.littleEndianFloat();
+                if (param < kNumTrackParams && std::isfinite (value))
+                    step.addLock (param, clampToParam (param, value));
+            }
+
+            if (index < kNumSteps)
+                track.steps[index] = step;
+        }
+    }
+    // Data that runs out anywhere, even between tracks, would leave silent defaults in the
+    // caller's project: report it so that the live project is kept.
+    return ! read.truncated;
+}
+} // namespace trv
