@@ -1,6 +1,8 @@
 // TarvikProcessor: construction, host answers, bus layouts and the audio callback.
 #include "plugin/DrumProcessor.h"
 
+#include "model/HostParams.h"
+
 juce::AudioProcessor::BusesProperties TarvikProcessor::makeBuses()
 {
     auto buses = BusesProperties()
@@ -11,7 +13,46 @@ juce::AudioProcessor::BusesProperties TarvikProcessor::makeBuses()
     return buses;
 }
 
-TarvikProcessor::TarvikProcessor() : juce::AudioProcessor (makeBuses()) {}
+juce::AudioProcessorValueTreeState::ParameterLayout TarvikProcessor::makeParameterLayout()
+{
+    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+    for (int t = 0; t < trv::kNumTracks; ++t)
+    {
+        const juce::String n (t + 1);
+        auto group = std::make_unique<juce::AudioProcessorParameterGroup> ("track" + n, "Track " + n, "|");
+        for (int k = 0; k < trv::kNumTrackParams; ++k)
+        {
+            const auto& def = trv::trackDef (k);
+            group->addChild (trv::makeParam (def, trv::trackParamId (t, k), "T" + n + " " + def.name, def.def));
+        }
+        layout.add (std::move (group));
+    }
+    for (int g = 0; g < trv::kNumGlobalParams; ++g)
+    {
+        const auto& def = trv::globalDef (g);
+        layout.add (trv::makeParam (def, def.id, def.name, def.def));
+    }
+    return layout;
+}
+
+TarvikProcessor::TarvikProcessor()
+    : juce::AudioProcessor (makeBuses()), apvts (*this, nullptr, "TARVIK", makeParameterLayout())
+{
+    formatManager.registerBasicFormats();
+    for (int t = 0; t < trv::kNumTracks; ++t)
+        for (int k = 0; k < trv::kNumTrackParams; ++k)
+        {
+            const auto id = trv::trackParamId (t, k);
+            trackParams[t][k] = apvts.getParameter (id);
+            trackRaw[t][k] = apvts.getRawParameterValue (id);
+        }
+    for (int g = 0; g < trv::kNumGlobalParams; ++g)
+    {
+        const juce::String id (trv::globalDef (g).id);
+        globalParams[g] = apvts.getParameter (id);
+        globalRaw[g] = apvts.getRawParameterValue (id);
+    }
+}
 
 TarvikProcessor::~TarvikProcessor() = default;
 

@@ -1,9 +1,15 @@
 // The host-facing processor: buses, parameters, audio callback and host answers.
 #pragma once
 
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <functional>
+#include <memory>
+
+#include "model/DrumData.h"
+#include "model/ParamDefs.h"
 
 class TarvikProcessor : public juce::AudioProcessor
 {
@@ -30,11 +36,23 @@ public:
     void setStateInformation (const void*, int) override {}
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
+    juce::AudioProcessorValueTreeState apvts;
+    juce::RangedAudioParameter* trackParams[trv::kNumTracks][trv::kNumTrackParams] {};
+    juce::RangedAudioParameter* globalParams[trv::kNumGlobalParams] {};
+    juce::AudioFormatManager formatManager;
+    // Installed and removed by the editor; called only from the message thread while set.
+    std::function<void (const juce::String&)> onStatus;
+    // Advanced whenever project, selections and parameters were replaced as a whole.
+    std::atomic<int> stateGeneration { 0 };
+    std::atomic<float>* trackRaw[trv::kNumTracks][trv::kNumTrackParams] {};
+    std::atomic<float>* globalRaw[trv::kNumGlobalParams] {};
+    int curKit = 0;
     // Largest sub-block handed to the engine in one call.
     int maxBlock = 2048;
 
 private:
     static BusesProperties makeBuses();
+    static juce::AudioProcessorValueTreeState::ParameterLayout makeParameterLayout();
 
     // Set once prepareToPlay has sized everything; a host may call processBlock earlier.
     std::atomic<bool> prepared { false };

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "model/ParamDefs.h"
+
 namespace
 {
 struct HostedPlugin
@@ -59,6 +61,60 @@ protected:
     juce::ScopedJuceInitialiser_GUI juce;
     HostedPlugin hosted;
 };
+
+// What the host must show for one of the 341 parameters, taken from the definition tables.
+struct ExpectedParam
+{
+    juce::String id;
+    juce::String name;
+    juce::String group; // empty for the globals, which sit outside any group
+    const trv::PDef* def;
+    float plainDefault;
+};
+
+std::vector<ExpectedParam> expectedParams()
+{
+    std::vector<ExpectedParam> all;
+    for (int t = 0; t < trv::kNumTracks; ++t)
+        for (int k = 0; k < trv::kNumTrackParams; ++k)
+        {
+            const auto& def = trv::trackDef (k);
+            const juce::String n (t + 1);
+            all.push_back ({ "t" + n + "_" + def.id, "T" + n + " " + def.name, "Track " + n, &def, def.def });
+        }
+    for (int g = 0; g < trv::kNumGlobalParams; ++g)
+    {
+        const auto& def = trv::globalDef (g);
+        all.push_back ({ def.id, def.name, {}, &def, def.def });
+    }
+    return all;
+}
+
+// The host-side id of a parameter: VST3 hosts see a 31-bit hash of the id, LV2 hosts the id behind the URI.
+juce::String hostedId (const juce::String& format, juce::AudioProcessorParameter& p)
+{
+    const auto id = dynamic_cast<juce::HostedAudioProcessorParameter&> (p).getParameterID();
+    return format == "VST3" ? id : id.fromLastOccurrenceOf (":", false, false);
+}
+
+juce::String vst3IdOf (const juce::String& id)
+{
+    return juce::String ((juce::int64) ((juce::uint32) id.hashCode() & 0x7fffffffu));
+}
+
+juce::String groupNameOf (const juce::AudioProcessorParameterGroup& tree, juce::AudioProcessorParameter* p)
+{
+    for (auto* group : tree.getSubgroups (true))
+        if (group->getParameters (false).contains (p))
+            return group->getName();
+    return {};
+}
+
+// Parameters the wrappers add by themselves: the bypass switch and VST3's MIDI controller stand-ins.
+bool addedByWrapper (juce::AudioPluginInstance& plugin, juce::AudioProcessorParameter* p)
+{
+    return p == plugin.getBypassParameter() || p->getName (100).startsWith ("MIDI CC ");
+}
 
 float peakOf (const juce::AudioBuffer<float>& buffer)
 {
@@ -165,4 +221,57 @@ TEST_P (HostLoad, SurvivesPrepareProcessReleaseAtEveryRateAndBlockSize)
             }
             p.releaseResources();
         }
+}
+
+// A DAW shows the name, group and default of each parameter and resets it to that default.
+TEST_P (HostLoad, Shows341ParametersWithTheirIdsNamesGroupsAndDefaults)
+{
+    auto& p = plugin();
+    const juce::String format (GetParam());
+    juce::Array<juce::AudioProcessorParameter*> own;
+    for (auto* q : p.getParameters())
+        if (! addedByWrapper (p, q))
+            own.add (q);
+    ASSERT_EQ (own.size(), 341);
+
+    std::map<juce::String, juce::AudioProcessorParameter*> byId;
+    for (auto* q : own)
+        byId[hostedId (format, *q)] = q;
+    const auto expected = expectedParams();
+    for (size_t i = 0; i < expected.size(); ++i)
+    {
+        const auto& e = expected[i];
+        const auto hostId = format == "VST3" ? vst3IdOf (e.id) : e.id;
+        ASSERT_EQ (byId.count (hostId), 1u) << e.id;
+        auto* q = byId[hostId];
+        // VST3 keeps the plug-in's order; LV2 hosts sort ports their own way.
+        if (format == "VST3")
+        {
+            EXPECT_EQ (q, own[(int) i]) << e.id << " at " << i;
+        }
+        EXPECT_EQ (q->getName (100), e.name) << e.id;
+        EXPECT_EQ (groupNameOf (p.getParameterTree(), q), e.group) << e.id;
+        const auto text = q->getText (q->getDefaultValue(), 100);
+        switch (e.def->kind)
+        {
+            case trv::ParamKind::Choice:
+            {
+                // JUCE's LV2 export labels choice scale points on a 0..1 scale against a plain range,
+                // so LV2 default texts are unreliable; the default position itself is checked for both.
+                const int last = e.def->choices->size() - 1;
+                EXPECT_EQ (juce::roundToInt (q->getDefaultValue() * (float) last), (int) e.plainDefault) << e.id;
+                if (format == "VST3")
+                {
+                    EXPECT_EQ (text, e.def->choices->getReference ((int) e.plainDefault)) << e.id;
+                }
+                break;
+            }
+            case trv::ParamKind::Bool:
+                EXPECT_EQ (text, e.plainDefault > 0.5f ? "On" : "Off") << e.id;
+                break;
+            case trv::ParamKind::Float:
+                EXPECT_NEAR (text.getFloatValue(), e.plainDefault, 1e-4f * (e.def->max - e.def->min)) << e.id << " " << text;
+                break;
+        }
+    }
 }

@@ -135,3 +135,26 @@ TEST (ProcessorCallback, UnpreparedOrEmptyBlocksClearOutputsAndMidi)
         }
     }
 }
+
+// The editor and the audio callback reach every parameter through these tables; a crossed pointer
+// would make one knob move another track's sound.
+TEST (ProcessorParameters, TablesAddressTheHostParametersInHostOrder)
+{
+    TarvikProcessor p;
+    const auto& all = p.getParameters();
+    ASSERT_EQ (all.size(), 341);
+    auto check = [&] (juce::RangedAudioParameter* param, std::atomic<float>* raw, int index, const juce::String& id) {
+        ASSERT_NE (param, nullptr) << id;
+        EXPECT_EQ (param->getParameterID(), id);
+        EXPECT_EQ (param->getParameterIndex(), index) << id;
+        const auto& range = param->getNormalisableRange();
+        const float plain = range.convertFrom0to1 (0.75f);
+        param->setValueNotifyingHost (0.75f);
+        EXPECT_NEAR (raw->load(), range.snapToLegalValue (plain), 1e-4f * (range.end - range.start)) << id;
+    };
+    for (int t = 0; t < trv::kNumTracks; ++t)
+        for (int k = 0; k < trv::kNumTrackParams; ++k)
+            check (p.trackParams[t][k], p.trackRaw[t][k], t * trv::kNumTrackParams + k, trv::trackParamId (t, k));
+    for (int g = 0; g < trv::kNumGlobalParams; ++g)
+        check (p.globalParams[g], p.globalRaw[g], 288 + g, trv::globalDef (g).id);
+}
