@@ -1,0 +1,152 @@
+// One send bus's effect processor: 22 effect types over shared delay memory, wet output only.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace trv
+{
+namespace send
+{
+    // Effect types in the order of the send-type choice list.
+    enum Type : int
+    {
+        room, hall, plate, spring, shimmer, gatedVerb, cloud,
+        stereoDelay, pingPong, tapeEcho, dubEcho, multiTap, reverseDelay, pitchDelay,
+        chorus, flanger, phaser, ringMod,
+        overdrive, wavefolder, bitcrusher, resonator,
+        typeCount
+    };
+} // namespace send
+
+class SendFx
+{
+public:
+    // A power-of-two ring; pos is where the next write goes.
+    struct Line
+    {
+        std::vector<float> data;
+        int mask = 0;
+        int pos = 0;
+
+        void write (float x) noexcept
+        {
+            data[(std::size_t) pos] = x;
+            pos = (pos + 1) & mask;
+        }
+
+        float tap (int m) const noexcept { return data[(std::size_t) ((pos - m) & mask)]; }
+
+        // Linear interpolation d samples back; d is held to 1 .. mask - 2 (NaN becomes 1).
+        float tapFrac (float delay) const noexcept
+        {
+            double d = delay;
+            if (! (d >= 1.0))
+                d = 1.0;
+            else if (d > mask - 2)
+                d = mask - 2;
+            double r = pos - d;
+            if (r < 0.0)
+                r += mask + 1;
+            const int i = (int) r;
+            const double f = r - i;
+            const float a = data[(std::size_t) (i & mask)];
+            const float b = data[(std::size_t) ((i + 1) & mask)];
+            return (float) (a + (b - a) * f);
+        }
+    };
+
+    // Per-call constants of the reverb family, derived from the type's row and the controls.
+    struct ReverbSetup
+    {
+        float size, decayTime;       // s, T in seconds
+        float lineDelay[8];          // L_k, samples
+        float lineGain[8];           // g_k
+        float damping;               // c of the line low-passes
+        float preDelay;              // D, samples; 0 = no pre-delay stage
+        int diffuserDelay[8];        // whole samples
+        float diffusion;             // Cd
+        float modDepth;              // M, samples
+        double lfoIncrement;         // per sample
+        float dispersion;            // spring allpass coefficient b, 0 off
+        float shimmer;               // shimmer feedback z, 0 off
+        float gateThreshold;         // sum of |L| + |R| that opens the gate
+        float gateHoldSamples;
+    };
+
+    SendFx() = default;
+    ~SendFx() = default;
+    SendFx (const SendFx&) = delete;
+    SendFx& operator= (const SendFx&) = delete;
+
+    void prepare (double newSampleRate);
+    void clearAll() noexcept;
+    void process (const float* inL, const float* inR, float* outL, float* outR, int n, int type,
+                  const float* p, double bpm) noexcept;
+
+    ReverbSetup reverbSetup (int type, const float* p) const noexcept;
+    float delayTarget (int type, float timeControl, double bpm) const noexcept;
+
+    float sampleRate = 48000.0f;
+    int lastType = -1;
+    uint32_t rng = 0x12345678u;
+
+    Line verbLines[8];
+    Line diffusers[8];
+    Line preDelays[2];
+    float verbLp[8] {};
+    float verbOut[2] {};
+    float gateGain = 0.0f;
+    float gateHold = 0.0f;
+    float springX[2][16] {};
+    float springY[2][16] {};
+    double verbPhase = 0.0;
+
+    Line shiftL;
+    float shiftPhaseL = 0.0f;
+    Line shiftR;
+    float shiftPhaseR = 0.0f;
+
+    Line echoL;
+    Line echoR;
+    float echoTime = -1.0f;
+    float echoLp[2] {};
+    float echoHp[2] {};
+    float reversePhase = 0.0f;
+    double wowPhase = 0.0;
+
+    float phaserX[2][6] {};
+    float phaserY[2][6] {};
+    float modFb[2] {};
+    double modPhase = 0.0;
+    double ringPhase = 0.0;
+
+    float outLp[2] {};
+    float outHp[2] {};
+    float held[2] {};
+    float crushPhase = 1.0f;
+
+    Line combs[4];
+    float combLp[4] {};
+
+private:
+    void reverb (const float* inL, const float* inR, float* outL, float* outR, int n, int type, const float* p) noexcept;
+    void delay (const float* inL, const float* inR, float* outL, float* outR, int n, int type, const float* p,
+                double bpm) noexcept;
+    void modulation (const float* inL, const float* inR, float* outL, float* outR, int n, int type,
+                     const float* p) noexcept;
+    void ringMod (const float* inL, const float* inR, float* outL, float* outR, int n, const float* p) noexcept;
+    void drive (const float* inL, const float* inR, float* outL, float* outR, int n, int type, const float* p) noexcept;
+    void crusher (const float* inL, const float* inR, float* outL, float* outR, int n, const float* p) noexcept;
+    void resonator (const float* inL, const float* inR, float* outL, float* outR, int n, const float* p) noexcept;
+
+    struct Shifter
+    {
+        float window;    // W, samples
+        float phaseStep; // (1 - ratio) / W
+    };
+    Shifter shifter (float ratio) const noexcept;
+    static float pitchShift (Line& line, float& phase, float x, Shifter s) noexcept;
+};
+} // namespace trv
