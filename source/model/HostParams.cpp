@@ -7,10 +7,11 @@ namespace trv
 {
 namespace
 {
-// ln 0.5 over ln of centre's place in the range puts centre at mid-travel; 1 is linear.
+// ln 0.5 over ln of centre's place in the range puts centre at mid-travel; 1 is linear. -1 marks a
+// linear control even where it lies inside the range ("pitch", the EQ bands, "compthr").
 float skewForCentre (float min, float max, float centre)
 {
-    if (! (centre > min && centre < max))
+    if (centre == -1.0f || ! (centre > min && centre < max))
         return 1.0f;
     return std::log (0.5f) / std::log ((centre - min) / (max - min));
 }

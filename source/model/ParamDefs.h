@@ -27,7 +27,7 @@ struct PDef
     float min;    // 0 for choice and bool
     float max;    // 1 for bool; 0 for choice, whose range is 0..choices->size() - 1
     float def;
-    float centre; // value at mid-travel of the control; outside (min, max) means linear
+    float centre; // value at mid-travel of the control; -1 or a value outside (min, max) means linear
     const juce::StringArray* choices; // null unless kind is Choice
     const char* unit; // host label and display suffix, leading blank included; never null
     const char* help;
