@@ -1,11 +1,7 @@
 // The choice-name lists, numbered lists and the lazily built track choice lists.
 #include "model/Names.h"
 
-// TEMPORARY until the instrument table lands: numbered stand-in names keep the list sizes right.
-#if __has_include("model/Instruments.h")
-    #include "model/Instruments.h"
-    #define TRV_HAVE_INSTRUMENT_TABLE 1
-#endif
+#include "model/Instruments.h"
 
 namespace trv
 {
@@ -18,12 +14,8 @@ juce::StringArray instNames (bool withOff)
     juce::StringArray names;
     if (withOff)
         names.add ("Off");
-#if TRV_HAVE_INSTRUMENT_TABLE
     for (int i = 0; i < kNumInstruments; ++i)
         names.add (instrument (i).name);
-#else
-    names.addArray (numbered ("Instrument ", 50));
-#endif
     return names;
 }
 

@@ -5,14 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "model/Instruments.h"
 #include "model/Names.h"
-
-// TEMPORARY until the instrument table lands.
-#if __has_include("model/Instruments.h")
-    #include "model/Instruments.h"
-#else
-namespace trv { constexpr int kNumInstruments = 50; }
-#endif
 
 using namespace trv;
 
@@ -177,11 +171,13 @@ TEST (Names, TrackChoiceListsFollowTheirSources)
     ASSERT_EQ (chInst().size(), kNumInstruments);
     ASSERT_EQ (chLayInst().size(), kNumInstruments + 1);
     EXPECT_EQ (chLayInst()[0], "Off");
+    EXPECT_EQ (chLayInst()[1], "Kick Analog");
+    EXPECT_EQ (chInst()[0], "Kick Analog");
+    EXPECT_EQ (chInst()[48], "Stretch");
+    EXPECT_EQ (chInst()[49], "Audio Input");
     for (int n = 0; n < kNumInstruments; ++n)
     {
-#if __has_include("model/Instruments.h")
         EXPECT_EQ (chInst()[n], juce::String (instrument (n).name)) << n;
-#endif
         EXPECT_EQ (chLayInst()[n + 1], chInst()[n]) << n;
     }
 }
