@@ -1,6 +1,7 @@
 // TarvikProcessor: construction, host answers, bus layouts and the audio callback.
 #include "plugin/DrumProcessor.h"
 
+#include "model/DefaultProject.h"
 #include "model/HostParams.h"
 
 juce::AudioProcessor::BusesProperties TarvikProcessor::makeBuses()
@@ -15,6 +16,9 @@ juce::AudioProcessor::BusesProperties TarvikProcessor::makeBuses()
 
 juce::AudioProcessorValueTreeState::ParameterLayout TarvikProcessor::makeParameterLayout()
 {
+    // A track parameter resets to factory kit 0's sound, not to its definition's default.
+    trv::Kit kit;
+    trv::initKit (kit, 0);
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
     for (int t = 0; t < trv::kNumTracks; ++t)
     {
@@ -23,7 +27,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout TarvikProcessor::makeParamet
         for (int k = 0; k < trv::kNumTrackParams; ++k)
         {
             const auto& def = trv::trackDef (k);
-            group->addChild (trv::makeParam (def, trv::trackParamId (t, k), "T" + n + " " + def.name, def.def));
+            group->addChild (trv::makeParam (def, trv::trackParamId (t, k), "T" + n + " " + def.name, kit.values[t][k]));
         }
         layout.add (std::move (group));
     }
@@ -38,6 +42,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout TarvikProcessor::makeParamet
 TarvikProcessor::TarvikProcessor()
     : juce::AudioProcessor (makeBuses()), apvts (*this, nullptr, "TARVIK", makeParameterLayout())
 {
+    midiMap.installDefaults();
     formatManager.registerBasicFormats();
     for (int t = 0; t < trv::kNumTracks; ++t)
         for (int k = 0; k < trv::kNumTrackParams; ++k)
@@ -52,6 +57,8 @@ TarvikProcessor::TarvikProcessor()
         globalParams[g] = apvts.getParameter (id);
         globalRaw[g] = apvts.getRawParameterValue (id);
     }
+    project = std::make_unique<trv::Project>();
+    trv::initProject (*project);
 }
 
 TarvikProcessor::~TarvikProcessor() = default;

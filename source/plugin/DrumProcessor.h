@@ -10,6 +10,7 @@
 
 #include "model/DrumData.h"
 #include "model/ParamDefs.h"
+#include "plugin/MidiMap.h"
 
 class TarvikProcessor : public juce::AudioProcessor
 {
@@ -42,11 +43,19 @@ public:
     juce::AudioFormatManager formatManager;
     // Installed and removed by the editor; called only from the message thread while set.
     std::function<void (const juce::String&)> onStatus;
+    trv::MidiMap midiMap;
     // Advanced whenever project, selections and parameters were replaced as a whole.
     std::atomic<int> stateGeneration { 0 };
+    // Created once and never re-seated: new contents are copied over it under the engine's lock.
+    std::unique_ptr<trv::Project> project;
     std::atomic<float>* trackRaw[trv::kNumTracks][trv::kNumTrackParams] {};
     std::atomic<float>* globalRaw[trv::kNumGlobalParams] {};
+    // The kit the track parameters belong to (message thread only).
     int curKit = 0;
+    // The editor's copy buffers; the processor only creates and frees them.
+    std::unique_ptr<trv::Kit> kitClipboard;
+    std::unique_ptr<trv::Pattern> patternClipboard;
+    std::unique_ptr<trv::TrackSeq> trackClipboard;
     // Largest sub-block handed to the engine in one call.
     int maxBlock = 2048;
 

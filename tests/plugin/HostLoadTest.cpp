@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "model/DefaultProject.h"
 #include "model/ParamDefs.h"
 
 namespace
@@ -74,13 +75,15 @@ struct ExpectedParam
 
 std::vector<ExpectedParam> expectedParams()
 {
+    trv::Kit kit0;
+    trv::initKit (kit0, 0);
     std::vector<ExpectedParam> all;
     for (int t = 0; t < trv::kNumTracks; ++t)
         for (int k = 0; k < trv::kNumTrackParams; ++k)
         {
             const auto& def = trv::trackDef (k);
             const juce::String n (t + 1);
-            all.push_back ({ "t" + n + "_" + def.id, "T" + n + " " + def.name, "Track " + n, &def, def.def });
+            all.push_back ({ "t" + n + "_" + def.id, "T" + n + " " + def.name, "Track " + n, &def, kit0.values[t][k] });
         }
     for (int g = 0; g < trv::kNumGlobalParams; ++g)
     {
@@ -238,6 +241,8 @@ TEST_P (HostLoad, Shows341ParametersWithTheirIdsNamesGroupsAndDefaults)
     for (auto* q : own)
         byId[hostedId (format, *q)] = q;
     const auto expected = expectedParams();
+    // The defaults really are the kit's: track 1 of kit 0 does not play the first instrument.
+    ASSERT_NE (expected[trv::TrackParam::inst].plainDefault, trv::trackDef (trv::TrackParam::inst).def);
     for (size_t i = 0; i < expected.size(); ++i)
     {
         const auto& e = expected[i];

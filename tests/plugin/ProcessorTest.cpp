@@ -3,6 +3,10 @@
 
 #include "plugin/DrumProcessor.h"
 
+#include "model/DefaultProject.h"
+
+#include <cstring>
+
 namespace
 {
 using Set = juce::AudioChannelSet;
@@ -157,4 +161,26 @@ TEST (ProcessorParameters, TablesAddressTheHostParametersInHostOrder)
             check (p.trackParams[t][k], p.trackRaw[t][k], t * trv::kNumTrackParams + k, trv::trackParamId (t, k));
     for (int g = 0; g < trv::kNumGlobalParams; ++g)
         check (p.globalParams[g], p.globalRaw[g], 288 + g, trv::globalDef (g).id);
+}
+
+// A fresh processor plays the default project with kit 0 in its parameters and the default note links.
+TEST (ProcessorConstruction, StartsWithTheDefaultProjectKitZeroAndTheNoteLinks)
+{
+    TarvikProcessor p;
+    ASSERT_NE (p.project, nullptr);
+    trv::Project reference;
+    trv::initProject (reference);
+    EXPECT_EQ (std::memcmp (p.project.get(), &reference, sizeof (trv::Project)), 0);
+    EXPECT_EQ (p.curKit, 0);
+    for (int t = 0; t < trv::kNumTracks; ++t)
+        for (int k = 0; k < trv::kNumTrackParams; ++k)
+            EXPECT_FLOAT_EQ (p.trackRaw[t][k]->load(), p.project->kits[0].values[t][k]) << trv::trackParamId (t, k);
+    for (int g = 0; g < trv::kNumGlobalParams; ++g)
+        EXPECT_FLOAT_EQ (p.globalRaw[g]->load(), trv::globalDef (g).def) << trv::globalDef (g).id;
+    for (int n = 0; n < 128; ++n)
+    {
+        const int linked = n >= 36 && n <= 43 ? trv::MidiMap::kPlayTrack + n - 36 : 0;
+        EXPECT_EQ (p.midiMap.note[n].load(), linked) << "note " << n;
+        EXPECT_EQ (p.midiMap.cc[n].load(), 0) << "controller " << n;
+    }
 }
