@@ -5,12 +5,15 @@
 #include <cmath>
 #include <vector>
 
+#include "MonoSignals.h"
 #include "engine/Saturator.h"
 #include "engine/TrackTone.h"
 
 using trv::Insert::Type;
 using trv::ToneControls;
 using trv::TrackTone;
+
+using namespace mono_test;
 
 namespace
 {
@@ -45,35 +48,6 @@ std::vector<float> run (TrackTone& tone, std::vector<float> x, const ToneControl
     for (size_t i = 0; i < x.size(); i += (size_t) chunk)
         tone.process (x.data() + i, (int) std::min<size_t> ((size_t) chunk, x.size() - i), c);
     return x;
-}
-
-std::vector<float> sine (double hz, double rate, int n, float amp = 1.0f)
-{
-    std::vector<float> x ((size_t) n);
-    for (int i = 0; i < n; ++i)
-        x[(size_t) i] = amp * (float) std::sin (2.0 * M_PI * hz * i / rate);
-    return x;
-}
-
-std::vector<float> noise (int n, float amp, uint32_t seed = 0x2468ACE1u)
-{
-    std::vector<float> x ((size_t) n);
-    for (auto& v : x)
-    {
-        seed ^= seed << 13;
-        seed ^= seed >> 17;
-        seed ^= seed << 5;
-        v = amp * ((float) seed * 2.3283064e-10f * 2.0f - 1.0f);
-    }
-    return x;
-}
-
-double rms (const std::vector<float>& x, size_t from, size_t to)
-{
-    double sum = 0.0;
-    for (size_t i = from; i < to; ++i)
-        sum += (double) x[i] * x[i];
-    return std::sqrt (sum / (double) (to - from));
 }
 
 int countChanges (const std::vector<float>& y, size_t from, size_t to)
