@@ -72,7 +72,8 @@ ReadResult readBack (const Bytes& bytes)
 {
     // An exact-size heap copy, so that the sanitizer sees any read past the record.
     std::unique_ptr<uint8_t[]> exact (new uint8_t[bytes.size() + (bytes.empty() ? 1 : 0)]);
-    std::memcpy (exact.get(), bytes.data(), bytes.size());
+    if (! bytes.empty())
+        std::memcpy (exact.get(), bytes.data(), bytes.size());
     juce::MemoryInputStream in (exact.get(), bytes.size(), false);
     ReadResult result;
     result.ok = trv::readPattern (in, result.pattern);
