@@ -1,6 +1,8 @@
 // The track LFO's waves, its random state and its per-chunk step.
 #include "engine/DrumLfo.h"
 
+#include "engine/VoiceMath.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -31,10 +33,7 @@ float glide (float a, float b, double phase) noexcept
 
 float DrumLfo::draw() noexcept
 {
-    rng ^= rng << 13;
-    rng ^= rng >> 17;
-    rng ^= rng << 5;
-    return (float) rng * 2.3283064365386963e-10f * 2.0f - 1.0f;
+    return voice::signedOf (voice::nextRandom (rng));
 }
 
 float DrumLfo::logistic (float c) noexcept

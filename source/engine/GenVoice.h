@@ -86,8 +86,38 @@ struct GenVoice
 private:
     // Gate, release and gain at the start of every sample: returns the sample's gain, or a negative value
     // when the release has ended and the voice has just turned inactive.
-    float stepGate (float releaseFactor) noexcept;
-    float releaseFactor() const noexcept;
+    float stepGate (float releaseFactor) noexcept
+    {
+        if (stage == 0)
+        {
+            gate += attackInc;
+            if (gate >= 1.0f)
+            {
+                gate = 1.0f;
+                stage = 1;
+            }
+        }
+        else if (stage == 1)
+        {
+            holdLeft -= 1.0f;
+            if (holdLeft <= 0.0f)
+                stage = 2;
+        }
+
+        if (releasing)
+        {
+            releaseGain *= releaseFactor;
+            if (releaseGain < 0.0001f)
+            {
+                active = false;
+                return -1.0f;
+            }
+        }
+        return releaseGain * gate * level;
+    }
+
+    // The release fade per sample: 0.9965 at 48 kHz, about 55 ms to silence at any rate.
+    float releaseFactor() const noexcept { return 0.9965f - 0.0015f * (48000.0f / rate - 1.0f); }
 
     void setUpAnalog() noexcept;
     void renderAnalog (float* out, int n) noexcept;

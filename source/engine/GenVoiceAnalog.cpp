@@ -1,0 +1,299 @@
+// The Analog, Analog FM and Virtual Analog voices: three oscillators, a metal source, noise bursts, click.
+#include "engine/GenVoice.h"
+
+#include "engine/AnalogTables.h"
+#include "engine/Saturator.h"
+#include "engine/VoiceMath.h"
+#include "model/Instruments.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace trv
+{
+namespace
+{
+using voice::atLeast;
+using voice::clampControl;
+using voice::decayFactor;
+using voice::roundControl;
+
+constexpr int32_t kVirtualAnalog = 2;
+constexpr float kTwoPi = 6.28318530717959f;
+constexpr float kHalfMaxStep = 0.45f;
+
+// Phases that run past a cycle keep only their fraction: a step may exceed a whole cycle.
+inline double wrap (double p) noexcept
+{
+    return (p >= 1.0 || p < 0.0) ? p - std::floor (p) : p;
+}
+
+// Polynomial correction of a unit step at phase 0, spread over one step dt on each side.
+inline float blep (float p, float dt) noexcept
+{
+    if (! (dt > 0.0f))
+        return 0.0f;
+    if (p < dt)
+    {
+        const float t = p / dt;
+        return 2.0f * t - t * t - 1.0f;
+    }
+    if (p > 1.0f - dt)
+    {
+        const float t = (p - 1.0f) / dt;
+        return t * t + 2.0f * t + 1.0f;
+    }
+    return 0.0f;
+}
+
+// Oscillator waves 0 sine, 1 triangle, 2 saw, 3 pulse; saw and pulse are band-limited by blep.
+inline float oscWave (int wave, double phase, float dt, float pw) noexcept
+{
+    const float p = (float) phase;
+    switch (wave)
+    {
+        case 0: return std::sin (kTwoPi * p);
+        case 1:
+            if (p < 0.25f)
+                return 4.0f * p;
+            return p < 0.75f ? 2.0f - 4.0f * p : 4.0f * p - 4.0f;
+        case 2: return 2.0f * p - 1.0f - blep (p, dt);
+        default:
+        {
+            float q = p + 1.0f - pw;
+            if (q >= 1.0f)
+                q -= 1.0f;
+            return (p < pw ? 1.0f : -1.0f) + blep (p, dt) - blep (q, dt);
+        }
+    }
+}
+
+// The modulation oscillator's waves: sine, self-modulated sine, driven sine, held random steps.
+inline float modWave (int wave, double phase, float held) noexcept
+{
+    const float s = std::sin (kTwoPi * (float) phase);
+    switch (wave)
+    {
+        case 0: return s;
+        case 1: return std::sin (kTwoPi * (float) phase + 2.5f * s);
+        case 2: return saturate (4.0f * s);
+        default: return held;
+    }
+}
+
+// Frequency ratios of oscillator 1's voices: unison (one, or three when detuned) or a chord row.
+int oscillatorRatios (int chord, float detune, float ratios[4]) noexcept
+{
+    if (chord == 0)
+    {
+        ratios[0] = 1.0f;
+        if (detune <= 0.01f)
+            return 1;
+        ratios[1] = 1.0f + 0.018f * detune;
+        ratios[2] = 1.0f - 0.017f * detune;
+        return 3;
+    }
+    const float e = 0.006f * detune;
+    int count = 0;
+    for (int k = 0; k < 4 && kChordTab[chord][k] >= 0; ++k, ++count)
+        ratios[k] = ((k % 2) == 0 ? 1.0f - e : 1.0f + e) * std::exp2 ((float) kChordTab[chord][k] / 12.0f);
+    return count;
+}
+} // namespace
+
+void GenVoice::setUpAnalog() noexcept
+{
+    clapLeft = roundControl (ctrl[23], 1, 8) - 1;
+    clapDelay = rate * atLeast (ctrl[24], 0.001f);
+}
+
+void GenVoice::renderAnalog (float* out, int n) noexcept
+{
+    const float fs = rate;
+    const float r = freq / def->freq;
+
+    const int wave1 = roundControl (ctrl[0], 0, 3);
+    const float level1 = atLeast (ctrl[1], 0.0f);
+    const int wave2 = roundControl (ctrl[2], 0, 3);
+    const float level2 = atLeast (ctrl[3], 0.0f);
+    const float pulseWidth = clampControl (ctrl[5], 0.05f, 0.95f);
+    const bool sync = ctrl[6] > 0.5f;
+    const float fm2to1 = atLeast (ctrl[7], 0.0f);
+    const float metalLevel = clampControl (ctrl[8], 0.0f, 1.5f);
+    const float noiseLevel = clampControl (ctrl[10], 0.0f, 2.0f);
+    const int noiseMode = roundControl (ctrl[11], 0, 2);
+    const float noiseRes = clampControl (ctrl[13], 0.0f, 0.95f);
+    const float level3 = clampControl (ctrl[14], 0.0f, 1.5f);
+    const int wave3 = roundControl (ctrl[15], 0, 3);
+    const float ratio3 = clampControl (ctrl[16], 0.1f, 16.0f);
+    const float fm3 = atLeast (ctrl[17], 0.0f);
+    const float pitchAmt = ctrl[18];
+    const float clickLevel = atLeast (ctrl[20], 0.0f);
+    const float clapGap = atLeast (ctrl[24], 0.001f);
+    const float drive = clampControl (ctrl[25], 0.0f, 2.0f);
+    const bool pitchToNoise = ctrl[29] > 0.5f;
+
+    // 1-2. Base frequency (Analog kinds detune each hit by up to 4 cents) and oscillator 2's ratio.
+    const float f0 = engine == kVirtualAnalog ? freq : freq * std::exp2 (4.0f * detuneRand / 1200.0f);
+    const float m2 = std::exp2 (ctrl[4] / 12.0f);
+
+    // 3. Decays.
+    const float pitchDecay = decayFactor (ctrl[19], fs);
+    const float fmDecay = decayFactor (2.5f * ctrl[19] + 0.01f, fs);
+    const float clickDecay = decayFactor (0.004f, fs);
+    const float ampDecay = decayFactor (ctrl[21] * decayScale, fs);
+    const float noiseDecay = decayFactor (ctrl[22] * decayScale, fs);
+    const float burstDecay = decayFactor (std::max (1.2f * clapGap, 0.004f), fs);
+
+    // 4. Oscillator 1's voices.
+    float ratios[4];
+    const int numVoices = oscillatorRatios (roundControl (ctrl[27], 0, 7), clampControl (ctrl[26], 0.0f, 1.0f),
+                                            ratios);
+    const float voiceGain = 1.0f / std::sqrt ((float) numVoices);
+
+    // 5-7. Filters, designed once per call and following the note.
+    float noiseCut = atLeast (ctrl[12], 40.0f) * r;
+    if (pitchToNoise)
+        noiseCut *= std::exp2 (pitchEnv * pitchAmt / 12.0f);
+    noiseSvf.design (noiseCut, 2.0f - 1.98f * noiseRes, fs);
+    metalSvf.design (atLeast (ctrl[9], 200.0f) * r, 1.604f, fs);
+    const float hpCut = ctrl[28] * r;
+    const bool outputHighPass = hpCut > 30.0f;
+    if (outputHighPass)
+        hpSvf.design (hpCut, 2.0f, fs);
+
+    // 8. Drive.
+    const float preGain = 6.0f * drive + 1.0f;
+    const float normaliser = 1.0f / saturate (preGain);
+    const bool plainSum = engine == kVirtualAnalog;
+
+    // 9. Which sources run.
+    const bool osc3Runs = fm3 > 0.0f || level3 > 0.0f;
+    const bool osc2Runs = fm2to1 > 0.0f || level2 > 0.0f || sync;
+    const bool oscRuns = level1 + level2 + level3 > 0.0f;
+    const bool pitchMoves = ! pitchToNoise && pitchAmt != 0.0f;
+    const bool metalRuns = metalLevel > 0.0f;
+    const bool noiseRuns = noiseLevel > 0.0f;
+
+    double metalInc[6];
+    for (int k = 0; k < 6; ++k)
+        metalInc[k] = (double) (freq * 0.5f * kMetalRatios[k] / fs);
+    const float noiseGain = noiseMode == 1 ? 2.0f * noiseRes + 1.0f : 1.0f;
+    const float relFactor = releaseFactor();
+
+    for (int i = 0; i < n; ++i)
+    {
+        const float g = stepGate (relFactor);
+        if (g < 0.0f)
+            return;
+
+        const float f = pitchMoves ? f0 * std::exp2 (pitchEnv * pitchAmt / 12.0f) : f0;
+
+        float o3 = 0.0f;
+        if (osc3Runs)
+        {
+            phase3 += ratio3 * f / fs;
+            if (phase3 >= 1.0)
+            {
+                phase3 = wrap (phase3);
+                shValue = voice::signedOf (voice::nextRandom (rng));
+            }
+            o3 = modWave (wave3, phase3, shValue);
+        }
+
+        if (osc2Runs)
+        {
+            const float inc2 = (fmEnv * fm3 * o3 * 0.5f + 1.0f) * m2 * f / fs;
+            phase2 = wrap (phase2 + inc2);
+            out2 = oscWave (wave2, phase2, std::min (std::fabs (inc2), kHalfMaxStep), pulseWidth);
+        }
+
+        float osc = 0.0f;
+        if (oscRuns)
+        {
+            float a = 0.0f;
+            if (level1 > 0.0f)
+            {
+                const float step = f / fs * ((fm2to1 * out2 + fm3 * o3) * fmEnv + 1.0f);
+                const float inc = ratios[0] * step;
+                phase += inc;
+                if (phase >= 1.0)
+                {
+                    phase = wrap (phase);
+                    if (sync)
+                        phase2 = phase * m2;
+                }
+                else if (phase < 0.0)
+                    phase = wrap (phase);
+                a = oscWave (wave1, phase, std::min (std::fabs (inc), kHalfMaxStep), pulseWidth);
+                for (int j = 1; j < numVoices; ++j)
+                {
+                    const float incj = ratios[j] * step;
+                    double& pj = unisonPhase[j - 1];
+                    pj = wrap (pj + incj);
+                    a += oscWave (wave1, pj, std::min (std::fabs (incj), kHalfMaxStep), pulseWidth);
+                }
+                a *= voiceGain;
+            }
+            osc = (o3 * level3 + a * level1 + out2 * level2) * ampEnv;
+        }
+
+        float x = clickEnv * clickLevel + osc;
+
+        if (metalRuns)
+        {
+            float squares = 0.0f;
+            for (int k = 0; k < 6; ++k)
+            {
+                metalPhase[k] = wrap (metalPhase[k] + metalInc[k]);
+                squares += metalPhase[k] < 0.5 ? 1.0f : -1.0f;
+            }
+            x += metalSvf.step (squares / 6.0f).high * metalLevel * noiseEnv * 1.6f;
+        }
+
+        if (noiseRuns)
+        {
+            const SvfOut o = noiseSvf.step (voice::signedOf (voice::nextRandom (rng)));
+            const float filtered = noiseMode == 0 ? o.low : (noiseMode == 1 ? o.band : o.high);
+            x += filtered * noiseGain * noiseLevel * noiseEnv;
+        }
+
+        if (drive > 0.0f)
+            x = saturate (x * preGain) * normaliser;
+        else if (! plainSum)
+            x = saturate (x);
+
+        if (outputHighPass)
+            x = hpSvf.step (x).high;
+
+        out[i] += x * g;
+
+        pitchEnv *= pitchDecay;
+        fmEnv *= fmDecay;
+        clickEnv *= clickDecay;
+        if (stage == 2)
+            ampEnv *= ampDecay;
+        if (clapLeft > 0)
+        {
+            noiseEnv *= burstDecay;
+            clapDelay -= 1.0f;
+            if (clapDelay <= 0.0f)
+            {
+                noiseEnv = 1.0f;
+                --clapLeft;
+                clapDelay = clapGap * fs;
+            }
+        }
+        else if (stage == 2)
+            noiseEnv *= noiseDecay;
+    }
+
+    if (stage == 2 && clapLeft <= 0)
+    {
+        const float remaining = clickLevel * clickEnv + (oscRuns ? ampEnv : 0.0f)
+                                + (metalLevel + noiseLevel > 0.0f ? noiseEnv : 0.0f);
+        if (remaining < 0.0001f)
+            active = false;
+    }
+}
+} // namespace trv

@@ -1,0 +1,43 @@
+// Small numeric helpers of the voices and the LFO: control reads, decay factors and random draws.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+namespace trv::voice
+{
+// A control limited to lo..hi; NaN reads as lo.
+inline float clampControl (float v, float lo, float hi) noexcept
+{
+    if (! (v >= lo))
+        return lo;
+    return v > hi ? hi : v;
+}
+
+// A control held at lo or above; NaN reads as lo.
+inline float atLeast (float v, float lo) noexcept { return v >= lo ? v : lo; }
+
+// A choice control: the nearest integer (halves to even), limited to lo..hi; NaN reads as lo.
+inline int roundControl (float v, int lo, int hi) noexcept
+{
+    return (int) std::nearbyint (clampControl (v, (float) lo, (float) hi));
+}
+
+// Per-sample factor that falls by 60 dB in t seconds (at least 0.4 ms).
+inline float decayFactor (float t, float rate) noexcept
+{
+    return std::exp (-6.9078f / (atLeast (t, 0.0004f) * rate));
+}
+
+// One xorshift32 step.
+inline uint32_t nextRandom (uint32_t& x) noexcept
+{
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    return x;
+}
+
+inline float unitOf (uint32_t x) noexcept { return (float) x * 2.3283064365386963e-10f; }
+inline float signedOf (uint32_t x) noexcept { return 2.0f * unitOf (x) - 1.0f; }
+} // namespace trv::voice
