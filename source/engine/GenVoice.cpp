@@ -10,7 +10,7 @@ namespace trv
 {
 namespace
 {
-constexpr int32_t kAnalog = 0, kVirtualAnalog = 2, kPhysical = 5, kSample = 6, kInput = 7;
+constexpr int32_t kAnalog = 0, kVirtualAnalog = 2, kPhysical = 5, kInput = 7;
 } // namespace
 
 void GenVoice::trigger (const InstDef& instrument, float hitLevel, int hitNote, const SampleData* hitSample,
