@@ -22,6 +22,7 @@ double responseDb (const trv::Biquad& q, double hz, double rate)
 
 TEST (Biquad, BandsHaveTheirGainAtTheirFrequencies)
 {
+    juce::ScopedNoDenormals noDenormals;
     const double nyquist = -1.0; // marks the rate's half
     struct Case { int band; float gain; double rate, hz, db; };
     const Case cases[] = {

@@ -240,6 +240,7 @@ TEST (MasterChain, FlatBandsLeaveTheMixUntouched)
 
 TEST (MasterChain, BandsAreRedesignedOnlyForMovesAboveTenMillidB)
 {
+    juce::ScopedNoDenormals noDenormals;
     struct Case { float first, second; bool redesigned; };
     const Case cases[] = {
         { 1.0f, 1.005f, false }, { 1.0f, 0.995f, false }, { 1.0f, 1.02f, true }, { 1.0f, 0.98f, true },
@@ -408,6 +409,7 @@ TEST (MasterChain, DjFilterCornersFollowTheKnob)
 
 TEST (MasterChain, DriveKeepsSixTenthsAndFlattensTheRest)
 {
+    juce::ScopedNoDenormals noDenormals;
     const float s45 = trv::saturate (4.5f);
     struct Case { float drive, in, out; };
     const Case cases[] = {
@@ -431,6 +433,7 @@ TEST (MasterChain, DriveKeepsSixTenthsAndFlattensTheRest)
 
 TEST (MasterChain, VolumeAndSoftClipStayBelowFullScale)
 {
+    juce::ScopedNoDenormals noDenormals;
     const float inf = std::numeric_limits<float>::infinity();
     struct Case { float master, in, out; };
     const Case cases[] = {
@@ -461,6 +464,7 @@ TEST (MasterChain, VolumeAndSoftClipStayBelowFullScale)
 
 TEST (MasterChain, OutputPeaksHoldAndFallByATenthPerCall)
 {
+    juce::ScopedNoDenormals noDenormals;
     struct Call { float left, right, peakL, peakR; };
     const Call calls[] = {
         { 0.5f, 0.1f, 0.5f, 0.1f },

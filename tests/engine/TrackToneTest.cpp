@@ -68,6 +68,7 @@ TrackTone prepared (double rate = 48000.0)
 
 TEST (TrackTone, PreparationSizesTheCombLineForTheRate)
 {
+    juce::ScopedNoDenormals noDenormals;
     struct Case { double rate; size_t size; };
     const Case cases[] = { { 44100.0, 2048 }, { 48000.0, 2048 }, { 88200.0, 4096 }, { 96000.0, 4096 },
                            { 192000.0, 8192 }, { 8000.0, 256 } };
@@ -113,6 +114,7 @@ TEST (TrackTone, SettingsThatLeaveTheSignalUntouched)
 
 TEST (TrackTone, DriveNormalisesSoSevenTenthsStaysPut)
 {
+    juce::ScopedNoDenormals noDenormals;
     const float s45 = trv::saturate (4.5f);
     struct Case { float drive, in, out; };
     const Case cases[] = {
@@ -191,6 +193,7 @@ TEST (TrackTone, NegativeEnvelopeClosesTheOpenLowPassAndItReopens)
 
 TEST (TrackTone, EnvelopeFallsBy60dBInItsDecayTimeWhateverTheFilterDoes)
 {
+    juce::ScopedNoDenormals noDenormals;
     struct Case { float fltdec; int type; float cutoff; float seconds; };
     const Case cases[] = {
         { 0.5f, 0, 20000.0f, 0.5f },  // filter skipped: the envelope still decays
@@ -239,6 +242,7 @@ TEST (TrackTone, ChangingTheInsertTypeClearsTheOldState)
 
 TEST (TrackTone, CrushAtAmountZeroOnlyQuantises)
 {
+    juce::ScopedNoDenormals noDenormals;
     struct Case { float par; std::vector<float> in, out; };
     const Case cases[] = {
         // 4 levels per unit; halves round away from zero.
@@ -256,6 +260,7 @@ TEST (TrackTone, CrushAtAmountZeroOnlyQuantises)
 
 TEST (TrackTone, CrushHoldsAt48kTimesItsCurveAtAnyHostRate)
 {
+    juce::ScopedNoDenormals noDenormals;
     struct Case { double rate; float amt; };
     const Case cases[] = { { 48000.0, 0.0f }, { 48000.0, 0.5f }, { 48000.0, 1.0f }, { 96000.0, 0.5f },
                            { 96000.0, 1.0f }, { 44100.0, 0.5f }, { 44100.0, 0.0f }, { 22050.0, 0.2f } };
@@ -274,6 +279,7 @@ TEST (TrackTone, CrushHoldsAt48kTimesItsCurveAtAnyHostRate)
 
 TEST (TrackTone, CrushStillFollowsItsAmountAfterMinutesBelow48k)
 {
+    juce::ScopedNoDenormals noDenormals;
     // At 44.1 kHz and amount 0 each sample adds more than 1 to the phase; after two minutes a
     // switch to amount 1 must bring the hold rate down to about 7 per second at once.
     const double rate = 44100.0;
@@ -296,6 +302,7 @@ TEST (TrackTone, CrushStillFollowsItsAmountAfterMinutesBelow48k)
 
 TEST (TrackTone, RingAtFullAmountIsAPureRingModulator)
 {
+    juce::ScopedNoDenormals noDenormals;
     struct Case { float par; double hz; };
     const Case cases[] = { { 0.0f, 20.0 }, { 0.5f, 320.0 }, { 1.0f, 5120.0 } };
     for (const auto& c : cases)
@@ -312,6 +319,7 @@ TEST (TrackTone, RingAtFullAmountIsAPureRingModulator)
 
 TEST (TrackTone, CombEchoesAfterItsDelay)
 {
+    juce::ScopedNoDenormals noDenormals;
     struct Case { double rate; float par; double delay; };
     const Case cases[] = {
         { 48000.0, 0.0f, 1200.0 },  // 40 Hz
@@ -342,6 +350,7 @@ TEST (TrackTone, CombEchoesAfterItsDelay)
 
 TEST (TrackTone, CombBeforePreparationActsAsOff)
 {
+    juce::ScopedNoDenormals noDenormals;
     TrackTone tone; // never prepared: the line is empty
     const std::vector<float> x = noise (256, 0.7f);
     EXPECT_EQ (run (tone, x, withInsert (Type::comb, 1.0f, 0.3f)), x);
