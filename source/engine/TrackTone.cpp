@@ -61,7 +61,7 @@ void TrackTone::process (float* buf, int n, const ToneControls& c) noexcept
         case Insert::ring:    insertRing (buf, n, amt, par); break;
         case Insert::comb:    insertComb (buf, n, amt, par); break;
         case Insert::punch:   insertPunch (buf, n, amt, par); break;
-        default:         break;
+        default:              break;
     }
 }
 
