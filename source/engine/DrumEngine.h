@@ -3,7 +3,9 @@
 
 #include "engine/DrumLfo.h"
 #include "engine/GenVoice.h"
-#include "engine/Svf.h"
+#include "engine/MasterChain.h"
+#include "engine/SendFx.h"
+#include "engine/TrackTone.h"
 #include "model/DrumData.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -82,21 +84,7 @@ public:
         int note = 0;
         DrumLfo lfo;
 
-        // Filter and insert state
-        float svf[2] {};
-        float fltA1 = 1.0f, fltA2 = 0.0f, fltA3 = 0.0f, fltK = 2.0f;
-        float rate = 48000.0f;
-        int insType = 0;
-        float driveLp = 0.0f;
-        float crushHeld = 0.0f;
-        float crushPhase = 1.0f;
-        float punchFast = 0.0f, punchSlow = 0.0f;
-        double ringPhase = 0.0;
-        std::vector<float> comb;
-        int combMask = 0;
-        int combPos = 0;
-
-        float fltEnv = 0.0f;
+        TrackTone tone; // drive, filter with its envelope, insert effect
         float inEnv = 0.0f;
         float panGain[2] {};
         float level = 0.0f;
@@ -167,8 +155,6 @@ public:
     std::atomic<bool> running { false };
     std::atomic<bool> fillActive { false };
     std::atomic<double> bpm { 120.0 };
-    float compRate = 48000.0f;
-    float compEnv = 0.0f;
     std::atomic<float> gainReduction { 0.0f };
 
     // Sampling recorder handshake
@@ -185,10 +171,16 @@ public:
     bool prevValid = false;
     bool wasRunning = false;
     std::atomic<bool> stopVoices { false };
-    // The send buses fx1, fx2 and the equaliser bands eq[8] join here with their units.
+    SendFx fx1, fx2;
+    MasterChain master; // equaliser, compressor, DJ filter, drive, volume and their state
     IO* io = nullptr;
 
 private:
+    // Positions are running sums that carry rounding, so an event due exactly on a sample can come out
+    // a hair early or late and move to a neighbouring sample. Events are placed this many samples
+    // later, and segment ends this many earlier, so exact times stay exact.
+    static constexpr double kSampleSlack = 0.0001;
+
     // A MIDI or pad hit of the current call.
     struct NoteHit
     {
@@ -241,7 +233,7 @@ private:
 
     // Tracks (DrumRender.cpp)
     void renderChunk (int offset, int n);
-    void writeMainOutput (int n);
+    void mixMaster (int n);
 
     float rngDraw();
     float global (int g) const { return globalVals[g]; }
@@ -279,10 +271,6 @@ private:
     std::vector<float> inMono;
     float chunkBuf[kChunk] {};
     int scTrack = -1;
-    float eqGain[8] {};
-    float eqRate = 48000.0f;
-    Svf djLp[2], djHp[2]; // DJ filter, left and right
-    float outPeak[2] {};
     bool recWait = false;
     int recStartAt = -1;
     int recStopAt = -1;

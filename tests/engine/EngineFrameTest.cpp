@@ -1,0 +1,162 @@
+// The engine frame: construction values, preparation, what one call touches, and determinism.
+#include "EngineFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace trv::test
+{
+TEST (EngineFrame, FreshEngineShowsItsRestingState)
+{
+    DrumEngine e;
+    EXPECT_EQ (e.kitY.load(), 1);
+    EXPECT_EQ (e.queuedPattern.load(), -1);
+    EXPECT_EQ (e.knobRecHold.load(), 8);
+    EXPECT_EQ (e.bpm.load(), 120.0);
+    EXPECT_EQ (e.sampleRate, 48000.0);
+    EXPECT_EQ (e.maxBlock, 512);
+    for (int t = 0; t < 8; ++t)
+    {
+        EXPECT_EQ (e.curStep[t].load(), -1);
+        EXPECT_EQ (e.hitCount[t].load(), 0);
+    }
+    EXPECT_TRUE (e.discrete[TrackParam::inst]);
+    EXPECT_FALSE (e.discrete[TrackParam::cutoff]);
+    EXPECT_TRUE (e.discrete[TrackParam::out]);
+}
+
+TEST (EngineFrame, PreparationSizesBuffersForTheRate)
+{
+    struct Case { double rate; size_t comb; size_t rec; };
+    const Case cases[] = { { 44100.0, 2048, 1323000 }, { 48000.0, 2048, 1440000 }, { 96000.0, 4096, 2880000 },
+                           { 192000.0, 8192, 5760000 } };
+    for (const auto& c : cases)
+    {
+        DrumEngine e;
+        e.recState = 2; // a take in progress
+        e.recLength = 5000;
+        e.prepare (c.rate, 2048);
+        EXPECT_EQ (e.recBuf.size(), c.rec) << c.rate;
+        EXPECT_EQ (e.recState.load(), 0) << c.rate;
+        EXPECT_EQ (e.recLength.load(), 0) << c.rate;
+        for (const auto& tr : e.tracks)
+        {
+            EXPECT_EQ (tr.tone.comb.size(), c.comb) << c.rate;
+            for (const auto& v : tr.voices)
+            {
+                EXPECT_EQ (v.work.size(), (size_t) GenVoice::kWorkSize);
+                EXPECT_EQ (v.rate, (float) c.rate);
+                EXPECT_FALSE (v.active);
+            }
+        }
+    }
+}
+
+TEST (EngineFrame, PreparationReseedsEveryTrackLfoTheSameWay)
+{
+    DrumEngine e;
+    e.prepare (48000.0, 2048);
+    const float first[2] = { e.tracks[0].lfo.sh, e.tracks[1].lfo.sh };
+    e.tracks[0].lfo.reset();
+    e.prepare (48000.0, 2048);
+    EXPECT_EQ (e.tracks[0].lfo.sh, first[0]);
+    EXPECT_EQ (e.tracks[1].lfo.sh, first[1]);
+    EXPECT_NE (first[0], first[1]);
+}
+
+TEST (EngineFrame, CallsWithoutSamplesOrProjectTouchNothing)
+{
+    struct Case { const char* name; int numSamples; bool project; };
+    const Case cases[] = { { "no samples", 0, true }, { "negative count", -5, true }, { "no project", 256, false } };
+    for (const auto& c : cases)
+    {
+        EngineRig rig;
+        if (! c.project)
+            rig.engine->project = nullptr;
+        std::vector<float> l (256, 7.0f), r (256, 7.0f);
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::noteOn (1, 36, (juce::uint8) 100), 0);
+        rig.engine->playMask = 1;
+        DrumEngine::IO io;
+        io.out[0][0] = l.data();
+        io.out[0][1] = r.data();
+        io.numSamples = c.numSamples;
+        io.midi = &midi;
+
+        // Holding the lock here would hang a call that tried to take it.
+        const juce::SpinLock::ScopedLockType held (rig.engine->lock);
+        rig.engine->process (io, rig.trackVals, rig.globals);
+        EXPECT_EQ (l, std::vector<float> (256, 7.0f)) << c.name;
+        EXPECT_EQ (r, std::vector<float> (256, 7.0f)) << c.name;
+        EXPECT_EQ (midi.getNumEvents(), 1) << c.name;
+        EXPECT_EQ (rig.engine->playMask.load(), 1) << c.name;
+    }
+}
+
+TEST (EngineFrame, ACallRendersAtMostMaxBlockSamples)
+{
+    EngineRig rig (48000.0, 32); // prepared block sizes below 64 become 64
+    std::vector<float> l (100, 7.0f), r (100, 7.0f);
+    DrumEngine::IO io;
+    io.out[0][0] = l.data();
+    io.out[0][1] = r.data();
+    io.numSamples = 100;
+    rig.engine->process (io, rig.trackVals, rig.globals);
+    for (int i = 0; i < 100; ++i)
+    {
+        EXPECT_EQ (l[(size_t) i], i < 64 ? 0.0f : 7.0f) << i;
+        EXPECT_EQ (r[(size_t) i], i < 64 ? 0.0f : 7.0f) << i;
+    }
+}
+
+TEST (EngineFrame, StopVoicesIsTakenOnce)
+{
+    EngineRig rig;
+    rig.engine->stopVoices = true;
+    rig.call (64);
+    EXPECT_FALSE (rig.engine->stopVoices.load());
+}
+
+TEST (EngineFrame, SameCallSizesGiveTheSameEventsEveryRun)
+{
+    auto runBusy = [] (int callSize)
+    {
+        EngineRig rig;
+        for (int t = 0; t < 8; ++t)
+        {
+            rig.seq (t).playMode = (uint8_t) (t == 0 ? 4 : (t == 1 ? 5 : (t == 2 ? 11 : 0)));
+            rig.seq (t).length = (uint8_t) (5 + t);
+            for (int s = 0; s < 16; s += 1 + t % 3)
+            {
+                auto& st = rig.on (t, s, 60 + s);
+                st.chance = (uint8_t) (40 + 7 * s);
+                st.repeats = (uint8_t) (1 + s % 4);
+                st.curve = (uint8_t) (s % 7);
+                st.micro = (int8_t) (s * 3 - 20);
+            }
+        }
+        rig.globals[GlobalParam::swing] = 0.4f;
+        rig.globals[GlobalParam::filltype] = 4.0f;
+        rig.beforeCall = [&rig] (int call, long long)
+        {
+            if (call % 50 == 7)
+                rig.engine->fillReq = 1;
+        };
+        rig.engine->playing = true;
+        rig.run (400000, callSize);
+        return rig.sent;
+    };
+    for (const int callSize : { 128, 1000 })
+    {
+        const auto a = runBusy (callSize);
+        const auto b = runBusy (callSize);
+        ASSERT_EQ (a.size(), b.size()) << "calls of " << callSize;
+        EXPECT_GT (a.size(), 200u);
+        for (size_t i = 0; i < a.size(); ++i)
+        {
+            EXPECT_EQ (a[i].time, b[i].time) << i;
+            EXPECT_EQ (a[i].note, b[i].note) << i;
+            EXPECT_EQ (a[i].vel, b[i].vel) << i;
+        }
+    }
+}
+} // namespace trv::test
