@@ -136,7 +136,7 @@ SendFx::Shifter SendFx::shifter (float ratio) const noexcept
 }
 
 // Two crossfaded heads whose read point drifts against the writes by (1 - ratio) per sample.
-float SendFx::pitchShift (Line& line, float& phase, float x, Shifter s) noexcept
+float SendFx::pitchShift (Cursor& line, float& phase, float x, Shifter s) noexcept
 {
     line.write (x);
     phase += s.phaseStep;
@@ -145,8 +145,8 @@ float SendFx::pitchShift (Line& line, float& phase, float x, Shifter s) noexcept
     float h2 = h1 + 0.5f;
     if (h2 >= 1.0f)
         h2 -= 1.0f;
-    const float window = s.window;
-    return line.tapFrac (h1 * window + 1.0f) * (0.5f - 0.5f * std::cos (sendfx::twoPiF * h1))
-         + line.tapFrac (h2 * window + 1.0f) * (0.5f - 0.5f * std::cos (sendfx::twoPiF * h2));
+    // The heads are half a cycle apart, so the second window is the first one's complement.
+    const float halfCos = 0.5f * std::cos (sendfx::twoPiF * h1);
+    return line.tapFrac (h1 * s.window + 1.0f) * (0.5f - halfCos) + line.tapFrac (h2 * s.window + 1.0f) * (0.5f + halfCos);
 }
 } // namespace trv

@@ -29,32 +29,65 @@ public:
         std::vector<float> data;
         int mask = 0;
         int pos = 0;
+    };
+
+    // A line opened for one call: pointer, mask and position stay in registers; the position is put
+    // back when the cursor closes.
+    class Cursor
+    {
+    public:
+        explicit Cursor (Line& l) noexcept : line (l), data (l.data.data()), mask (l.mask), pos (l.pos) {}
+        ~Cursor() { line.pos = pos; }
+        Cursor (const Cursor&) = delete;
+        Cursor& operator= (const Cursor&) = delete;
 
         void write (float x) noexcept
         {
-            data[(std::size_t) pos] = x;
+            data[pos] = x;
             pos = (pos + 1) & mask;
         }
 
-        float tap (int m) const noexcept { return data[(std::size_t) ((pos - m) & mask)]; }
+        // Writes without advancing: taps of d >= 1 still read the inputs of d samples ago.
+        void put (float x) noexcept { data[pos] = x; }
+        void step() noexcept { pos = (pos + 1) & mask; }
 
-        // Linear interpolation d samples back; d is held to 1 .. mask - 2 (NaN becomes 1).
-        float tapFrac (float delay) const noexcept
+        float tap (int m) const noexcept { return data[(pos - m) & mask]; }
+
+        // A fractional delay split once: read `back` and `back - 1` samples ago, the latter by `weight`.
+        struct Fraction
         {
-            double d = delay;
-            if (! (d >= 1.0))
-                d = 1.0;
-            else if (d > mask - 2)
-                d = mask - 2;
-            double r = pos - d;
-            if (r < 0.0)
-                r += mask + 1;
-            const int i = (int) r;
-            const double f = r - i;
-            const float a = data[(std::size_t) (i & mask)];
-            const float b = data[(std::size_t) ((i + 1) & mask)];
-            return (float) (a + (b - a) * f);
+            int back;
+            double weight;
+        };
+
+        // d is held to 1 .. mask - 2 (NaN becomes 1); a whole d reads its own sample with weight 0.
+        Fraction fraction (float delay) const noexcept
+        {
+            float d = delay;
+            if (! (d >= 1.0f))
+                d = 1.0f;
+            else if (d > (float) (mask - 2))
+                d = (float) (mask - 2);
+            const int whole = (int) d;
+            const float below = d - (float) whole;
+            return below > 0.0f ? Fraction { whole + 1, 1.0 - below } : Fraction { whole, 0.0 };
         }
+
+        float tap (Fraction f) const noexcept
+        {
+            const float a = data[(pos - f.back) & mask];
+            const float b = data[(pos - f.back + 1) & mask];
+            return (float) (a + (b - a) * f.weight);
+        }
+
+        // Linear interpolation d samples back, in double precision.
+        float tapFrac (float delay) const noexcept { return tap (fraction (delay)); }
+
+    private:
+        Line& line;
+        float* data;
+        int mask;
+        int pos;
     };
 
     // Per-call constants of the reverb family, derived from the type's row and the controls.
@@ -147,6 +180,6 @@ private:
         float phaseStep; // (1 - ratio) / W
     };
     Shifter shifter (float ratio) const noexcept;
-    static float pitchShift (Line& line, float& phase, float x, Shifter s) noexcept;
+    static float pitchShift (Cursor& line, float& phase, float x, Shifter s) noexcept;
 };
 } // namespace trv

@@ -32,6 +32,11 @@ void SendFx::delay (const float* inL, const float* inR, float* outL, float* outR
     const float fb = type == send::dubEcho ? p[1] * 1.12f : p[1] * 0.95f;
     const float tone = sendfx::onePoleCoef (400.0f * std::exp2 (5.5f * p[2]), sr);
 
+    // State in locals for the call: the outputs could otherwise alias every member.
+    Cursor left (echoL), right (echoR);
+    float time = echoTime;
+    float lpL = echoLp[0], lpR = echoLp[1];
+
     switch (type)
     {
         case send::stereoDelay:
@@ -39,12 +44,11 @@ void SendFx::delay (const float* inL, const float* inR, float* outL, float* outR
             const float rightScale = 1.0f - 0.3f * p[3];
             for (int i = 0; i < n; ++i)
             {
-                echoTime += (target - echoTime) * glide;
-                const float e = echoTime;
-                const float rL = echoL.tapFrac (e);
-                const float rR = echoR.tapFrac (e * rightScale);
-                echoL.write (sendfx::lowPass (echoLp[0], rL, tone) * fb + inL[i]);
-                echoR.write (sendfx::lowPass (echoLp[1], rR, tone) * fb + inR[i]);
+                time += (target - time) * glide;
+                const float rL = left.tapFrac (time);
+                const float rR = right.tapFrac (time * rightScale);
+                left.write (sendfx::lowPass (lpL, rL, tone) * fb + inL[i]);
+                right.write (sendfx::lowPass (lpR, rR, tone) * fb + inR[i]);
                 outL[i] = rL;
                 outR[i] = rR;
             }
@@ -56,13 +60,12 @@ void SendFx::delay (const float* inL, const float* inR, float* outL, float* outR
             const float w = 0.5f + 0.5f * p[3];
             for (int i = 0; i < n; ++i)
             {
-                echoTime += (target - echoTime) * glide;
-                const float e = echoTime;
+                time += (target - time) * glide;
                 const float m = 0.5f * (inL[i] + inR[i]);
-                const float rL = echoL.tapFrac (e);
-                const float rR = echoR.tapFrac (e);
-                echoL.write (sendfx::lowPass (echoLp[1], rR, tone) * fb + m);
-                echoR.write (sendfx::lowPass (echoLp[0], rL, tone));
+                const float rL = left.tapFrac (time);
+                const float rR = right.tapFrac (time);
+                left.write (sendfx::lowPass (lpR, rR, tone) * fb + m);
+                right.write (sendfx::lowPass (lpL, rL, tone));
                 outL[i] = w * rL + (1.0f - w) * rR;
                 outR[i] = w * rR + (1.0f - w) * rL;
             }
@@ -77,22 +80,28 @@ void SendFx::delay (const float* inL, const float* inR, float* outL, float* outR
             const float g = tape ? 1.5f : 1.0f + 5.0f * p[3];
             const float wow = tape ? p[3] : 0.0f;
             const double wowStep = 0.7 / sr;
+            double phase = wowPhase;
+            float hpL = echoHp[0], hpR = echoHp[1];
             for (int i = 0; i < n; ++i)
             {
-                echoTime += (target - echoTime) * glide;
-                const float e = echoTime;
-                sendfx::advancePhase (wowPhase, wowStep);
-                const float mod = 1.0f + wow * (0.004f * (float) std::sin (sendfx::twoPi * wowPhase)
-                                                + 0.0012f * (float) std::sin (sendfx::twoPi * 7.3 * wowPhase));
-                const float rL = echoL.tapFrac (e * mod);
-                const float rR = echoR.tapFrac (e * mod * 1.003f);
-                const float hL = sendfx::highPass (echoHp[0], sendfx::lowPass (echoLp[0], rL, tone), lowCut);
-                const float hR = sendfx::highPass (echoHp[1], sendfx::lowPass (echoLp[1], rR, tone), lowCut);
-                echoL.write (saturate (inL[i] + saturate (hL * g) / g * fb));
-                echoR.write (saturate (inR[i] + saturate (hR * g) / g * fb));
+                time += (target - time) * glide;
+                sendfx::advancePhase (phase, wowStep);
+                float mod = 1.0f;
+                if (wow != 0.0f)
+                    mod += wow * (0.004f * std::sin ((float) (sendfx::twoPi * phase))
+                                  + 0.0012f * std::sin ((float) (sendfx::twoPi * 7.3 * phase)));
+                const float rL = left.tapFrac (time * mod);
+                const float rR = right.tapFrac (time * mod * 1.003f);
+                const float hL = sendfx::highPass (hpL, sendfx::lowPass (lpL, rL, tone), lowCut);
+                const float hR = sendfx::highPass (hpR, sendfx::lowPass (lpR, rR, tone), lowCut);
+                left.write (saturate (inL[i] + saturate (hL * g) / g * fb));
+                right.write (saturate (inR[i] + saturate (hR * g) / g * fb));
                 outL[i] = rL;
                 outR[i] = rR;
             }
+            wowPhase = phase;
+            echoHp[0] = hpL;
+            echoHp[1] = hpR;
             break;
         }
 
@@ -106,15 +115,15 @@ void SendFx::delay (const float* inL, const float* inR, float* outL, float* outR
             const float g4 = k > 0.0f ? 1.0f : 1.0f - 0.9f * a;
             for (int i = 0; i < n; ++i)
             {
-                echoTime += (target - echoTime) * glide;
-                const float u = echoTime / 4.0f;
-                const float t1 = echoL.tapFrac (u);
-                const float t2 = echoL.tapFrac (2.0f * u);
-                const float t3 = echoL.tapFrac (3.0f * u);
-                const float t4 = echoL.tapFrac (4.0f * u);
+                time += (target - time) * glide;
+                const float u = time / 4.0f;
+                const float t1 = left.tapFrac (u);
+                const float t2 = left.tapFrac (2.0f * u);
+                const float t3 = left.tapFrac (3.0f * u);
+                const float t4 = left.tapFrac (4.0f * u);
                 outL[i] = g1 * t1 + g3 * t3;
                 outR[i] = g2 * t2 + g4 * t4;
-                echoL.write (sendfx::lowPass (echoLp[0], t4, tone) * fb + 0.5f * (inL[i] + inR[i]));
+                left.write (sendfx::lowPass (lpL, t4, tone) * fb + 0.5f * (inL[i] + inR[i]));
             }
             break;
         }
@@ -122,21 +131,24 @@ void SendFx::delay (const float* inL, const float* inR, float* outL, float* outR
         case send::reverseDelay:
         {
             const float w = 0.5f + 0.5f * p[3];
+            float phase = reversePhase;
             for (int i = 0; i < n; ++i)
             {
-                echoTime += (target - echoTime) * glide;
-                const float e = echoTime;
-                sendfx::advancePhase (reversePhase, 1.0f / e);
-                const float h1 = reversePhase;
+                time += (target - time) * glide;
+                sendfx::advancePhase (phase, 1.0f / time);
+                const float h1 = phase;
                 float h2 = h1 + 0.5f;
                 if (h2 >= 1.0f)
                     h2 -= 1.0f;
-                const float y1 = echoL.tapFrac (2.0f * e * h1 + 2.0f) * (0.5f - 0.5f * std::cos (sendfx::twoPiF * h1));
-                const float y2 = echoL.tapFrac (2.0f * e * h2 + 2.0f) * (0.5f - 0.5f * std::cos (sendfx::twoPiF * h2));
-                echoL.write (sendfx::lowPass (echoLp[0], y1 + y2, tone) * fb * 0.7f + 0.5f * (inL[i] + inR[i]));
+                // Half a cycle apart: the second window is the first one's complement.
+                const float halfCos = 0.5f * std::cos (sendfx::twoPiF * h1);
+                const float y1 = left.tapFrac (2.0f * time * h1 + 2.0f) * (0.5f - halfCos);
+                const float y2 = left.tapFrac (2.0f * time * h2 + 2.0f) * (0.5f + halfCos);
+                left.write (sendfx::lowPass (lpL, y1 + y2, tone) * fb * 0.7f + 0.5f * (inL[i] + inR[i]));
                 outL[i] = w * y1 + (1.0f - w) * y2;
                 outR[i] = w * y2 + (1.0f - w) * y1;
             }
+            reversePhase = phase;
             break;
         }
 
@@ -144,21 +156,28 @@ void SendFx::delay (const float* inL, const float* inR, float* outL, float* outR
         {
             const int semitones = sendfx::controlStep (p[3] * 24.0f, 24);
             const Shifter shift = shifter (std::exp2 ((float) semitones / 12.0f));
+            Cursor shiftLeft (shiftL), shiftRight (shiftR);
+            float phaseL = shiftPhaseL, phaseR = shiftPhaseR;
             for (int i = 0; i < n; ++i)
             {
-                echoTime += (target - echoTime) * glide;
-                const float e = echoTime;
-                const float rL = echoL.tapFrac (e);
-                const float rR = echoR.tapFrac (e);
-                const float sL = pitchShift (shiftL, shiftPhaseL, sendfx::lowPass (echoLp[0], rL, tone), shift);
-                const float sR = pitchShift (shiftR, shiftPhaseR, sendfx::lowPass (echoLp[1], rR, tone), shift);
-                echoL.write (sL * fb + inL[i]);
-                echoR.write (sR * fb + inR[i]);
+                time += (target - time) * glide;
+                const float rL = left.tapFrac (time);
+                const float rR = right.tapFrac (time);
+                const float sL = pitchShift (shiftLeft, phaseL, sendfx::lowPass (lpL, rL, tone), shift);
+                const float sR = pitchShift (shiftRight, phaseR, sendfx::lowPass (lpR, rR, tone), shift);
+                left.write (sL * fb + inL[i]);
+                right.write (sR * fb + inR[i]);
                 outL[i] = rL;
                 outR[i] = rR;
             }
+            shiftPhaseL = phaseL;
+            shiftPhaseR = phaseR;
             break;
         }
     }
+
+    echoTime = time;
+    echoLp[0] = lpL;
+    echoLp[1] = lpR;
 }
 } // namespace trv

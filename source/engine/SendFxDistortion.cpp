@@ -17,31 +17,26 @@ void SendFx::drive (const float* inL, const float* inR, float* outL, float* outR
     const float lowCut = sendfx::onePoleCoef (20.0f + 800.0f * p[3] * p[3], sr);
     const float* in[2] = { inL, inR };
     float* out[2] = { outL, outR };
+    const bool fold = type == send::wavefolder;
 
     // The offset is the curve at the bias alone, so silence stays exactly silent.
-    if (type == send::overdrive)
+    const float g = fold ? (1.0f + 10.0f * p[0]) * 1.5707963f : 1.0f + 40.0f * p[0];
+    const float b = fold ? 2.0f * p[2] - 1.0f : 1.2f * (p[2] - 0.5f);
+    const float o = fold ? std::sin (b) : saturate (b);
+
+    for (int c = 0; c < 2; ++c)
     {
-        const float g = 1.0f + 40.0f * p[0];
-        const float b = 1.2f * (p[2] - 0.5f);
-        const float o = saturate (b);
-        for (int c = 0; c < 2; ++c)
+        const float* x = in[c];
+        float* y = out[c];
+        float hp = outHp[c], lp = outLp[c];
+        if (fold)
             for (int i = 0; i < n; ++i)
-            {
-                const float v = sendfx::highPass (outHp[c], in[c][i], lowCut);
-                out[c][i] = 0.6f * sendfx::lowPass (outLp[c], saturate (g * v + b) - o, tone);
-            }
-    }
-    else
-    {
-        const float g = (1.0f + 10.0f * p[0]) * 1.5707963f;
-        const float b = 2.0f * p[2] - 1.0f;
-        const float o = std::sin (b);
-        for (int c = 0; c < 2; ++c)
+                y[i] = 0.6f * sendfx::lowPass (lp, std::sin (g * sendfx::highPass (hp, x[i], lowCut) + b) - o, tone);
+        else
             for (int i = 0; i < n; ++i)
-            {
-                const float v = sendfx::highPass (outHp[c], in[c][i], lowCut);
-                out[c][i] = 0.6f * sendfx::lowPass (outLp[c], std::sin (g * v + b) - o, tone);
-            }
+                y[i] = 0.6f * sendfx::lowPass (lp, saturate (g * sendfx::highPass (hp, x[i], lowCut) + b) - o, tone);
+        outHp[c] = hp;
+        outLp[c] = lp;
     }
 }
 
@@ -52,23 +47,31 @@ void SendFx::crusher (const float* inL, const float* inR, float* outL, float* ou
     const float jitter = 0.7f * p[3];
     const float tone = sendfx::onePoleCoef (600.0f * std::exp2 (5.0f * p[2]), sampleRate);
 
+    uint32_t x = rng;
+    float phase = crushPhase, heldL = held[0], heldR = held[1], lpL = outLp[0], lpR = outLp[1];
     for (int i = 0; i < n; ++i)
     {
-        rng ^= rng << 13;
-        rng ^= rng >> 17;
-        rng ^= rng << 5;
-        const float r = (float) rng * 2.3283064e-10f;
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        const float r = (float) x * 2.3283064e-10f;
 
-        crushPhase += step * (1.0f + (2.0f * r - 1.0f) * jitter);
-        if (crushPhase >= 1.0f)
+        phase += step * (1.0f + (2.0f * r - 1.0f) * jitter);
+        if (phase >= 1.0f)
         {
-            crushPhase -= std::floor (crushPhase);
-            held[0] = std::round (inL[i] * levels) / levels;
-            held[1] = std::round (inR[i] * levels) / levels;
+            phase -= std::floor (phase);
+            heldL = std::round (inL[i] * levels) / levels;
+            heldR = std::round (inR[i] * levels) / levels;
         }
-        outL[i] = sendfx::lowPass (outLp[0], held[0], tone);
-        outR[i] = sendfx::lowPass (outLp[1], held[1], tone);
+        outL[i] = sendfx::lowPass (lpL, heldL, tone);
+        outR[i] = sendfx::lowPass (lpR, heldR, tone);
     }
+    rng = x;
+    crushPhase = phase;
+    held[0] = heldL;
+    held[1] = heldR;
+    outLp[0] = lpL;
+    outLp[1] = lpR;
 }
 
 void SendFx::resonator (const float* inL, const float* inR, float* outL, float* outR, int n, const float* p) noexcept
@@ -85,16 +88,21 @@ void SendFx::resonator (const float* inL, const float* inR, float* outL, float* 
     const float g = 0.8f + 0.195f * p[1];
     const float c = std::clamp (0.85f * p[3], 0.0f, 0.9f);
 
+    Cursor comb[4] = { Cursor (combs[0]), Cursor (combs[1]), Cursor (combs[2]), Cursor (combs[3]) };
+    const Cursor::Fraction taps[4] = { comb[0].fraction (d[0]), comb[1].fraction (d[1]), comb[2].fraction (d[2]),
+                                       comb[3].fraction (d[3]) };
+    float lp[4] = { combLp[0], combLp[1], combLp[2], combLp[3] };
     for (int i = 0; i < n; ++i)
     {
         const float x[2] = { inL[i], inR[i] };
         for (int k = 0; k < 4; ++k)
         {
-            const float lp = sendfx::lowPass (combLp[k], combs[k].tapFrac (d[k]), c);
-            combs[k].write (saturate (x[k & 1] + g * lp));
+            const float r = comb[k].tap (taps[k]);
+            comb[k].write (saturate (x[k & 1] + g * sendfx::lowPass (lp[k], r, c)));
         }
-        outL[i] = 0.35f * (combLp[0] + combLp[2]);
-        outR[i] = 0.35f * (combLp[1] + combLp[3]);
+        outL[i] = 0.35f * (lp[0] + lp[2]);
+        outR[i] = 0.35f * (lp[1] + lp[3]);
     }
+    std::copy (lp, lp + 4, combLp);
 }
 } // namespace trv

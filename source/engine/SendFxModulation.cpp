@@ -14,7 +14,10 @@ void SendFx::modulation (const float* inL, const float* inR, float* outL, float*
 {
     const float sr = sampleRate;
     const double rateStep = 0.05 * std::exp2 (6.6 * p[0]) / sr;
-    const double widthOffset = 0.5 * p[3];
+
+    // State in locals for the call: the outputs could otherwise alias every member.
+    double phase = modPhase;
+    float fb[2] = { modFb[0], modFb[1] };
 
     if (type == send::phaser)
     {
@@ -23,71 +26,82 @@ void SendFx::modulation (const float* inL, const float* inR, float* outL, float*
         const double quarterOffset = 0.25 * p[3];
         const float maxHz = 0.45f * sr;
         const float piOverRate = 3.14159265f / sr;
+        float stageIn[2][6], stageOut[2][6];
+        std::copy (&phaserX[0][0], &phaserX[0][0] + 12, &stageIn[0][0]);
+        std::copy (&phaserY[0][0], &phaserY[0][0] + 12, &stageOut[0][0]);
         for (int i = 0; i < n; ++i)
         {
-            sendfx::advancePhase (modPhase, rateStep);
+            sendfx::advancePhase (phase, rateStep);
             const float in[2] = { inL[i], inR[i] };
             float out[2];
             for (int c = 0; c < 2; ++c)
             {
-                float x = in[c] + k * modFb[c];
-                const float sweep = (float) std::sin (sendfx::twoPi * (modPhase + quarterOffset * c));
+                float x = in[c] + k * fb[c];
+                const float sweep = std::sin ((float) (sendfx::twoPi * (phase + quarterOffset * c)));
                 const float hz = std::min (200.0f * std::exp2 (2.0f + depth * sweep), maxHz);
                 const float t = std::tan (piOverRate * hz);
                 const float a = (t - 1.0f) / (t + 1.0f);
                 for (int j = 0; j < 6; ++j)
                 {
-                    const float y = a * x + phaserX[c][j] - a * phaserY[c][j];
-                    phaserX[c][j] = x;
-                    phaserY[c][j] = y;
+                    const float y = a * x + stageIn[c][j] - a * stageOut[c][j];
+                    stageIn[c][j] = x;
+                    stageOut[c][j] = y;
                     x = y;
                 }
-                modFb[c] = x;
+                fb[c] = x;
                 out[c] = x;
             }
             outL[i] = out[0];
             outR[i] = out[1];
         }
-        return;
+        std::copy (&stageIn[0][0], &stageIn[0][0] + 12, &phaserX[0][0]);
+        std::copy (&stageOut[0][0], &stageOut[0][0] + 12, &phaserY[0][0]);
     }
-
-    const auto& shape = type == send::chorus ? sendfx::chorusDelay : sendfx::flangerDelay;
-    const float k = shape.feedbackScale * p[2];
-    const float sweep = shape.sweepSeconds * sr * p[1];
-    const float base = shape.baseSeconds * sr;
-    const bool isChorus = type == send::chorus;
-
-    for (int i = 0; i < n; ++i)
+    else
     {
-        sendfx::advancePhase (modPhase, rateStep);
-        const float wL = 0.5f + 0.5f * (float) std::sin (sendfx::twoPi * modPhase);
-        const float wR = 0.5f + 0.5f * (float) std::sin (sendfx::twoPi * (modPhase + widthOffset));
+        const auto& shape = type == send::chorus ? sendfx::chorusDelay : sendfx::flangerDelay;
+        const float k = shape.feedbackScale * p[2];
+        const float sweep = shape.sweepSeconds * sr * p[1];
+        const float base = shape.baseSeconds * sr;
+        const bool isChorus = type == send::chorus;
+        const double widthOffset = 0.5 * p[3];
+        Cursor left (echoL), right (echoR);
 
-        // Written first, advanced last: a tap of d reads the input of d samples ago.
-        echoL.data[(std::size_t) echoL.pos] = inL[i] + k * modFb[0];
-        echoR.data[(std::size_t) echoR.pos] = inR[i] + k * modFb[1];
-
-        const float r1L = echoL.tapFrac (sweep * wL + base + 1.0f);
-        const float r1R = echoR.tapFrac (sweep * wR + base + 1.0f);
-        modFb[0] = saturate (r1L);
-        modFb[1] = saturate (r1R);
-
-        if (isChorus)
+        for (int i = 0; i < n; ++i)
         {
-            const float r2L = echoL.tapFrac (sweep * (1.0f - wL) + 1.6f * base + 1.0f);
-            const float r2R = echoR.tapFrac (sweep * (1.0f - wR) + 1.6f * base + 1.0f);
-            outL[i] = 0.7f * (r1L + r2L);
-            outR[i] = 0.7f * (r1R + r2R);
-        }
-        else
-        {
-            outL[i] = r1L;
-            outR[i] = r1R;
-        }
+            sendfx::advancePhase (phase, rateStep);
+            const float wL = 0.5f + 0.5f * std::sin ((float) (sendfx::twoPi * phase));
+            const float wR = 0.5f + 0.5f * std::sin ((float) (sendfx::twoPi * (phase + widthOffset)));
 
-        echoL.pos = (echoL.pos + 1) & echoL.mask;
-        echoR.pos = (echoR.pos + 1) & echoR.mask;
+            left.put (inL[i] + k * fb[0]);
+            right.put (inR[i] + k * fb[1]);
+
+            const float r1L = left.tapFrac (sweep * wL + base + 1.0f);
+            const float r1R = right.tapFrac (sweep * wR + base + 1.0f);
+            fb[0] = saturate (r1L);
+            fb[1] = saturate (r1R);
+
+            if (isChorus)
+            {
+                const float r2L = left.tapFrac (sweep * (1.0f - wL) + 1.6f * base + 1.0f);
+                const float r2R = right.tapFrac (sweep * (1.0f - wR) + 1.6f * base + 1.0f);
+                outL[i] = 0.7f * (r1L + r2L);
+                outR[i] = 0.7f * (r1R + r2R);
+            }
+            else
+            {
+                outL[i] = r1L;
+                outR[i] = r1R;
+            }
+
+            left.step();
+            right.step();
+        }
     }
+
+    modPhase = phase;
+    modFb[0] = fb[0];
+    modFb[1] = fb[1];
 }
 
 void SendFx::ringMod (const float* inL, const float* inR, float* outL, float* outR, int n, const float* p) noexcept
@@ -99,18 +113,24 @@ void SendFx::ringMod (const float* inL, const float* inR, float* outL, float* ou
     const float tone = sendfx::onePoleCoef (300.0f * std::exp2 (6.0f * p[2]), sr);
     const double lfoStep = 2.0 / sr;
 
+    double lfoPhase = modPhase, carrierPhase = ringPhase;
+    float lpL = outLp[0], lpR = outLp[1];
     for (int i = 0; i < n; ++i)
     {
-        sendfx::advancePhase (modPhase, lfoStep);
-        const float lfo = (float) std::sin (sendfx::twoPi * modPhase);
+        sendfx::advancePhase (lfoPhase, lfoStep);
+        const float lfo = std::sin ((float) (sendfx::twoPi * lfoPhase));
         // The swept carrier can pass the rate at low sample rates: wrap fully.
-        ringPhase += carrierHz * std::exp2 (lfoOctaves * lfo) / sr;
-        ringPhase -= std::floor (ringPhase);
-        const double angle = sendfx::twoPi * ringPhase;
-        const float cL = (float) std::sin (angle);
-        const float cR = (float) std::sin (angle + stereoOffset);
-        outL[i] = sendfx::lowPass (outLp[0], inL[i] * cL, tone);
-        outR[i] = sendfx::lowPass (outLp[1], inR[i] * cR, tone);
+        carrierPhase += carrierHz * std::exp2 (lfoOctaves * lfo) / sr;
+        carrierPhase -= std::floor (carrierPhase);
+        const double angle = sendfx::twoPi * carrierPhase;
+        const float cL = std::sin ((float) angle);
+        const float cR = std::sin ((float) (angle + stereoOffset));
+        outL[i] = sendfx::lowPass (lpL, inL[i] * cL, tone);
+        outR[i] = sendfx::lowPass (lpR, inR[i] * cR, tone);
     }
+    modPhase = lfoPhase;
+    ringPhase = carrierPhase;
+    outLp[0] = lpL;
+    outLp[1] = lpR;
 }
 } // namespace trv

@@ -72,93 +72,126 @@ void SendFx::reverb (const float* inL, const float* inR, float* outL, float* out
     const float gateAttack = std::exp (-1.0f / (0.002f * sampleRate));
     const float gateRelease = std::exp (-1.0f / (0.012f * sampleRate));
 
+    // State in locals for the call: the outputs could otherwise alias every member.
+    Cursor lines[8] = { Cursor (verbLines[0]), Cursor (verbLines[1]), Cursor (verbLines[2]), Cursor (verbLines[3]),
+                        Cursor (verbLines[4]), Cursor (verbLines[5]), Cursor (verbLines[6]), Cursor (verbLines[7]) };
+    Cursor diffuse[8] = { Cursor (diffusers[0]), Cursor (diffusers[1]), Cursor (diffusers[2]), Cursor (diffusers[3]),
+                          Cursor (diffusers[4]), Cursor (diffusers[5]), Cursor (diffusers[6]), Cursor (diffusers[7]) };
+    Cursor pre[2] = { Cursor (preDelays[0]), Cursor (preDelays[1]) };
+    Cursor shiftLeft (shiftL), shiftRight (shiftR);
+    float lp[8], last[2] = { verbOut[0], verbOut[1] }, springIn[2][16], springOut[2][16];
+    std::copy (std::begin (verbLp), std::end (verbLp), lp);
+    std::copy (&springX[0][0], &springX[0][0] + 32, &springIn[0][0]);
+    std::copy (&springY[0][0], &springY[0][0] + 32, &springOut[0][0]);
+    float gain = gateGain, hold = gateHold, shiftPhaseLeft = shiftPhaseL, shiftPhaseRight = shiftPhaseR;
+    double phase = verbPhase;
+
+    // Only lines 0 and 5 move; the other taps and the pre-delay are split once per call.
+    Cursor::Fraction fixedTaps[8];
+    for (int k = 0; k < 8; ++k)
+        fixedTaps[k] = lines[k].fraction (s.lineDelay[k]);
+    const Cursor::Fraction preDelayTap = pre[0].fraction (s.preDelay);
+
     for (int i = 0; i < n; ++i)
     {
         float x[2] = { inL[i], inR[i] };
 
         if (isGated && std::abs (inL[i]) + std::abs (inR[i]) > s.gateThreshold)
-            gateHold = s.gateHoldSamples;
+            hold = s.gateHoldSamples;
 
         if (shimmers)
         {
-            x[0] += s.shimmer * pitchShift (shiftL, shiftPhaseL, verbOut[0], octaveUp);
-            x[1] += s.shimmer * pitchShift (shiftR, shiftPhaseR, verbOut[1], octaveUp);
+            x[0] += s.shimmer * pitchShift (shiftLeft, shiftPhaseLeft, last[0], octaveUp);
+            x[1] += s.shimmer * pitchShift (shiftRight, shiftPhaseRight, last[1], octaveUp);
         }
 
+        // The two channels are independent: each stage runs on both, so their chains overlap.
         for (int ch = 0; ch < 2; ++ch)
         {
-            float v = x[ch];
-
-            preDelays[ch].write (v);
+            pre[ch].write (x[ch]);
             if (hasPreDelay)
-                v = preDelays[ch].tapFrac (s.preDelay);
-
-            if (isSpring)
-            {
-                for (int j = 0; j < 16; ++j)
-                {
-                    const float y = -b * v + springX[ch][j] + b * springY[ch][j];
-                    springX[ch][j] = v;
-                    springY[ch][j] = y;
-                    v = y;
-                }
-            }
-
-            for (int j = 0; j < 4; ++j)
-            {
-                Line& line = diffusers[ch * 4 + j];
-                const float d = line.tap (s.diffuserDelay[ch * 4 + j]);
-                const float t = v - cd * d;
-                line.write (t);
-                v = d + cd * t;
-            }
-            x[ch] = v;
+                x[ch] = pre[ch].tap (preDelayTap);
         }
 
-        sendfx::advancePhase (verbPhase, s.lfoIncrement);
-        const double angle = sendfx::twoPi * verbPhase;
-        const float sn = (float) std::sin (angle);
-        const float cs = (float) std::cos (angle);
+        if (isSpring)
+        {
+            for (int j = 0; j < 16; ++j)
+                for (int ch = 0; ch < 2; ++ch)
+                {
+                    const float y = -b * x[ch] + springIn[ch][j] + b * springOut[ch][j];
+                    springIn[ch][j] = x[ch];
+                    springOut[ch][j] = y;
+                    x[ch] = y;
+                }
+        }
+
+        for (int j = 0; j < 4; ++j)
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                Cursor& line = diffuse[ch * 4 + j];
+                const float d = line.tap (s.diffuserDelay[ch * 4 + j]);
+                const float t = x[ch] - cd * d;
+                line.write (t);
+                x[ch] = d + cd * t;
+            }
+
+        sendfx::advancePhase (phase, s.lfoIncrement);
+        const float angle = (float) (sendfx::twoPi * phase);
+        const float sn = std::sin (angle);
+        const float cs = std::cos (angle);
 
         float a[8];
         float sum = 0.0f;
         for (int k = 0; k < 8; ++k)
         {
-            float d = s.lineDelay[k];
+            float r;
             if (k == 0)
-                d += s.modDepth * sn;
+                r = lines[0].tapFrac (s.lineDelay[0] + s.modDepth * sn);
             else if (k == 5)
-                d += s.modDepth * cs;
-            a[k] = s.lineGain[k] * sendfx::lowPass (verbLp[k], verbLines[k].tapFrac (d), c);
+                r = lines[5].tapFrac (s.lineDelay[5] + s.modDepth * cs);
+            else
+                r = lines[k].tap (fixedTaps[k]);
+            a[k] = s.lineGain[k] * sendfx::lowPass (lp[k], r, c);
             sum += a[k];
         }
 
         const float m = 0.25f * sum;
         for (int k = 0; k < 8; ++k)
-            verbLines[k].write (a[k] - m + 0.5f * x[k & 1]);
+            lines[k].write (a[k] - m + 0.5f * x[k & 1]);
 
         float left = 0.45f * (a[0] - a[2] + a[4] - a[6]);
         float right = 0.45f * (a[1] - a[3] + a[5] - a[7]);
-        verbOut[0] = left;
-        verbOut[1] = right;
+        last[0] = left;
+        last[1] = right;
 
         if (isGated)
         {
-            if (gateHold > 0.0f)
+            if (hold > 0.0f)
             {
-                gateHold -= 1.0f;
-                gateGain += (1.0f - gateAttack) * (1.0f - gateGain);
+                hold -= 1.0f;
+                gain += (1.0f - gateAttack) * (1.0f - gain);
             }
             else
             {
-                gateGain += (1.0f - gateRelease) * (0.0f - gateGain);
+                gain += (1.0f - gateRelease) * (0.0f - gain);
             }
-            left *= 1.6f * gateGain;
-            right *= 1.6f * gateGain;
+            left *= 1.6f * gain;
+            right *= 1.6f * gain;
         }
 
         outL[i] = left;
         outR[i] = right;
     }
+
+    std::copy (lp, lp + 8, verbLp);
+    std::copy (&springIn[0][0], &springIn[0][0] + 32, &springX[0][0]);
+    std::copy (&springOut[0][0], &springOut[0][0] + 32, &springY[0][0]);
+    verbOut[0] = last[0];
+    verbOut[1] = last[1];
+    gateGain = gain;
+    gateHold = hold;
+    shiftPhaseL = shiftPhaseLeft;
+    shiftPhaseR = shiftPhaseRight;
+    verbPhase = phase;
 }
 } // namespace trv

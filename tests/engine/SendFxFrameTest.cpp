@@ -3,6 +3,7 @@
 
 #include <climits>
 #include "SendFxTest.h"
+#include "model/Names.h"
 
 using namespace sendfx_test;
 
@@ -20,6 +21,18 @@ size_t totalLineFloats (const trv::SendFx& fx)
     return total;
 }
 } // namespace
+
+TEST (SendFxFrame, TypesFollowTheChoiceList)
+{
+    const std::pair<int, const char*> cases[] = {
+        { trv::send::room, "Room" },           { trv::send::cloud, "Cloud" },        { trv::send::stereoDelay, "Stereo Delay" },
+        { trv::send::pitchDelay, "Pitch Delay" }, { trv::send::chorus, "Chorus" },   { trv::send::ringMod, "Ring Mod" },
+        { trv::send::overdrive, "Overdrive" }, { trv::send::bitcrusher, "Bitcrusher" }, { trv::send::resonator, "Resonator" },
+    };
+    ASSERT_EQ (trv::Names::sendTypes.size(), allTypes);
+    for (const auto& [type, name] : cases)
+        EXPECT_EQ (trv::Names::sendTypes[type], juce::String (name));
+}
 
 TEST (SendFxFrame, LineSizesFollowTheRate)
 {
