@@ -105,6 +105,14 @@ void SendFx::clearAll() noexcept
 void SendFx::process (const float* inL, const float* inR, float* outL, float* outR, int n, int type,
                       const float* p, double bpm) noexcept
 {
+    // An unprepared bus has no lines to run on.
+    if (echoL.data.empty())
+    {
+        std::fill (outL, outL + n, 0.0f);
+        std::fill (outR, outR + n, 0.0f);
+        return;
+    }
+
     // A raw value outside the list runs the nearest listed type.
     type = std::clamp (type, 0, send::typeCount - 1);
     if (type != lastType)

@@ -12,7 +12,8 @@ namespace trv
 float SendFx::delayTarget (int type, float timeControl, double bpm) const noexcept
 {
     const int index = sendfx::controlStep (timeControl * 11.0f, 11);
-    float samples = (float) (sendfx::delayBeats[index] * 60.0 / std::max (bpm, 20.0) * sampleRate);
+    const double tempo = bpm >= 20.0 ? bpm : 20.0; // a non-finite tempo counts as the slowest
+    const float samples = (float) (sendfx::delayBeats[index] * 60.0 / tempo * sampleRate);
 
     // The reverse heads read up to 2E + 2 back; past half the line they would stop reversing.
     const float longest = type == send::reverseDelay ? 0.5f * (float) (echoL.mask - 4)

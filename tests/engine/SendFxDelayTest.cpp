@@ -23,6 +23,7 @@ TEST (SendFxDelay, FirstEchoArrivesAfterTheNoteValueAtTheTempo)
         { 11, 20.0, 48000.0, 262079.0 },           // 12 s capped at the line size minus 65
         { 11, 5.0, 48000.0, 262079.0 },            // below 20 BPM counts as 20
         { 8, 10.0, 44100.0, 60.0 / 20.0 * 44100.0 },
+        { 5, std::nan (""), 48000.0, 0.5 * 60.0 / 20.0 * 48000.0 }, // a broken tempo counts as 20 BPM
         { 0, 1.0e6, 48000.0, 16.0 },               // never shorter than 16 samples
     };
     for (const auto& c : cases)

@@ -59,6 +59,19 @@ TEST (SendFxFrame, LineSizesFollowTheRate)
     }
 }
 
+TEST (SendFxFrame, UnpreparedBusOutputsSilence)
+{
+    trv::SendFx fx;
+    const Stereo in = noise (300);
+    for (int type : { trv::send::hall, trv::send::pingPong, trv::send::chorus, trv::send::resonator })
+    {
+        Stereo out = noise (300, 1.0f, 4);
+        const float p[4] = { 0.5f, 0.5f, 0.5f, 0.5f };
+        fx.process (in.l.data(), in.r.data(), out.l.data(), out.r.data(), out.size(), type, p, 120.0);
+        EXPECT_EQ (peak (out), 0.0f) << "type " << type;
+    }
+}
+
 TEST (SendFxFrame, RepeatedPrepareKeepsStorageAndClears)
 {
     juce::ScopedNoDenormals noDenormals;
