@@ -70,6 +70,29 @@ TEST (MidiIn, NotesPlayTracksAtTheirPosition)
     }
 }
 
+TEST (MidiIn, ChromaticNotesTransposeFromNote60)
+{
+    // The selected track's sound for a note, compared with an untransposed pad hit and with other notes.
+    auto render = [] (int note)
+    {
+        EngineRig rig;
+        rig.keepAudio = true;
+        rig.engine->selTrack = 2;
+        if (note < 0)
+            rig.engine->playMask = 1 << 2;
+        else
+            noteOn (rig, note, 100, 0);
+        rig.run (4096, 1024);
+        return rig.audio;
+    };
+    const auto untransposed = render (-1);
+    ASSERT_NE (untransposed, std::vector<float> (4096, 0.0f));
+    EXPECT_EQ (render (60), untransposed);
+    EXPECT_NE (render (48), untransposed);
+    EXPECT_NE (render (61), untransposed);
+    EXPECT_EQ (render (127), render (120)); // both 60 semitones up at most
+}
+
 TEST (MidiIn, LinkedAndLearnedNotesGoToTheTimer)
 {
     struct Case { const char* name; int target; bool learn; int playedHits; };
