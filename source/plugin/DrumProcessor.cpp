@@ -59,31 +59,141 @@ TarvikProcessor::TarvikProcessor()
     }
     project = std::make_unique<trv::Project>();
     trv::initProject (*project);
+    engine.project = project.get();
+    engine.midiMap = &midiMap;
 }
 
 TarvikProcessor::~TarvikProcessor() = default;
 
-void TarvikProcessor::prepareToPlay (double, int samplesPerBlock)
+void TarvikProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
     // The wrappers hold the callback lock around processBlock; holding it here keeps a
     // preparation on another thread from resizing buffers under a running callback.
     const juce::ScopedLock callbackGuard (getCallbackLock());
     maxBlock = juce::jmax (samplesPerBlock, 2048);
+    {
+        const juce::SpinLock::ScopedLockType engineGuard (engine.lock);
+        engine.prepare (sampleRate, maxBlock);
+        inBufL.assign ((size_t) maxBlock, 0.0f);
+        inBufR.assign ((size_t) maxBlock, 0.0f);
+        subBlockMidi.ensureSize (16384);
+    }
     prepared = true;
+}
+
+void TarvikProcessor::readPlayHead (trv::DrumEngine::IO& io)
+{
+    auto* head = getPlayHead();
+    if (head == nullptr)
+        return;
+    const auto position = head->getPosition();
+    if (! position.hasValue())
+        return;
+    // A tempo or position that is not a finite number counts as not given.
+    const auto tempo = position->getBpm();
+    if (tempo.hasValue() && std::isfinite (*tempo) && *tempo > 0.0)
+    {
+        io.hostInfo = true;
+        io.bpm = *tempo;
+    }
+    const auto ppq = position->getPpqPosition();
+    const bool hasPpq = ppq.hasValue() && std::isfinite (*ppq);
+    if (hasPpq)
+        io.ppq = *ppq;
+    io.hostPlaying = position->getIsPlaying() && hasPpq;
 }
 
 void TarvikProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     juce::ScopedNoDenormals noDenormals;
-    if (! prepared || buffer.getNumSamples() == 0)
+    const int samples = buffer.getNumSamples();
+    if (! prepared || samples == 0)
     {
         // Whatever is left in the MIDI buffer goes back to the host as output: never echo input.
         buffer.clear();
         midi.clear();
         return;
     }
-    buffer.clear();
-    midi.clear();
+
+    float trackSnapshot[trv::kNumTracks][trv::kNumTrackParams];
+    float globalSnapshot[trv::kNumGlobalParams];
+    for (int t = 0; t < trv::kNumTracks; ++t)
+        for (int k = 0; k < trv::kNumTrackParams; ++k)
+            trackSnapshot[t][k] = trackRaw[t][k]->load (std::memory_order_relaxed);
+    for (int g = 0; g < trv::kNumGlobalParams; ++g)
+        globalSnapshot[g] = globalRaw[g]->load (std::memory_order_relaxed);
+
+    trv::DrumEngine::IO io;
+    readPlayHead (io);
+    // The standalone player's tempo never overrides the tempo parameter.
+    if (wrapperType == wrapperType_Standalone)
+        io.hostInfo = false;
+
+    // Channels of one bus inside the buffer; a bus that is off, missing or not backed by the buffer has none.
+    auto busChannels = [&] (bool isInput, int bus, float** channels, int wanted) {
+        const int count = getChannelCountOfBus (isInput, bus);
+        const int have = juce::jmin (count, wanted);
+        for (int ch = 0; ch < have; ++ch)
+        {
+            const int index = getChannelIndexInProcessBlockBuffer (isInput, bus, ch);
+            if (index >= buffer.getNumChannels())
+                return 0;
+            channels[ch] = buffer.getWritePointer (index);
+        }
+        return count;
+    };
+    float* input[2] {};
+    float* mainOut[2] {};
+    float* trackOut[trv::kNumTracks][2] {};
+    const int inCh = busChannels (true, 0, input, 2);
+    const int mainCh = busChannels (false, 0, mainOut, 2);
+    bool trackOn[trv::kNumTracks] {};
+    for (int b = 1; b <= trv::kNumTracks; ++b)
+    {
+        if (busChannels (false, b, trackOut[b - 1], 2) < 2)
+            continue;
+        trackOn[b - 1] = true;
+        // The engine only adds into track outputs; a bus aliasing the input keeps it until it is copied.
+        if (! (inCh > 0 && trackOut[b - 1][0] == input[0]))
+        {
+            juce::FloatVectorOperations::clear (trackOut[b - 1][0], samples);
+            juce::FloatVectorOperations::clear (trackOut[b - 1][1], samples);
+        }
+    }
+
+    // The rate the engine was prepared with, which its own clock uses too.
+    const double beatsPerSample = (io.bpm / 60.0) / juce::jmax (engine.sampleRate, 1.0);
+    for (int pos = 0; pos < samples; pos += maxBlock)
+    {
+        const int n = juce::jmin (samples - pos, maxBlock);
+        io.inL = io.inR = nullptr;
+        if (inCh > 0)
+        {
+            juce::FloatVectorOperations::copy (inBufL.data(), input[0] + pos, n);
+            io.inL = inBufL.data();
+        }
+        if (inCh > 1)
+        {
+            juce::FloatVectorOperations::copy (inBufR.data(), input[1] + pos, n);
+            io.inR = inBufR.data();
+        }
+        io.out[0][0] = mainCh > 0 ? mainOut[0] + pos : nullptr;
+        io.out[0][1] = mainCh > 1 ? mainOut[1] + pos : nullptr;
+        for (int t = 0; t < trv::kNumTracks; ++t)
+        {
+            io.out[t + 1][0] = trackOn[t] ? trackOut[t][0] + pos : nullptr;
+            io.out[t + 1][1] = trackOn[t] ? trackOut[t][1] + pos : nullptr;
+        }
+        io.numSamples = n;
+        // The host's MIDI input belongs to the first call; later calls start from an empty buffer
+        // so their hits and note-offs still reach the host.
+        subBlockMidi.clear();
+        io.midi = pos == 0 ? &midi : &subBlockMidi;
+        engine.process (io, trackSnapshot, globalSnapshot);
+        if (pos > 0)
+            midi.addEvents (subBlockMidi, 0, n, pos);
+        io.ppq += n * beatsPerSample;
+    }
 }
 
 juce::AudioProcessorEditor* TarvikProcessor::createEditor()

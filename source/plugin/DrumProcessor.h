@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+#include "engine/DrumEngine.h"
 #include "model/DrumData.h"
 #include "model/ParamDefs.h"
 #include "plugin/MidiMap.h"
@@ -38,6 +39,7 @@ public:
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
     juce::AudioProcessorValueTreeState apvts;
+    trv::DrumEngine engine;
     juce::RangedAudioParameter* trackParams[trv::kNumTracks][trv::kNumTrackParams] {};
     juce::RangedAudioParameter* globalParams[trv::kNumGlobalParams] {};
     juce::AudioFormatManager formatManager;
@@ -56,12 +58,17 @@ public:
     std::unique_ptr<trv::Kit> kitClipboard;
     std::unique_ptr<trv::Pattern> patternClipboard;
     std::unique_ptr<trv::TrackSeq> trackClipboard;
+    // Copies of one sub-block's input: in place, the engine's main output overwrites the input channels.
+    std::vector<float> inBufL, inBufR;
+    // MIDI out of every sub-block after the first, moved into the host's buffer at the sub-block's offset.
+    juce::MidiBuffer subBlockMidi;
     // Largest sub-block handed to the engine in one call.
     int maxBlock = 2048;
 
 private:
     static BusesProperties makeBuses();
     static juce::AudioProcessorValueTreeState::ParameterLayout makeParameterLayout();
+    void readPlayHead (trv::DrumEngine::IO& io);
 
     // Set once prepareToPlay has sized everything; a host may call processBlock earlier.
     std::atomic<bool> prepared { false };

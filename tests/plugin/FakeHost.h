@@ -36,6 +36,7 @@ struct FakeHost
     juce::AudioBuffer<float> buffer;
     juce::MidiBuffer midi;
     double rate = 48000.0;
+    juce::int64 samplePos = 0; // host sample position of the next block
 
     FakeHost (TarvikProcessor& p, double sampleRate, int maxSamples) : processor (p), rate (sampleRate)
     {
@@ -46,6 +47,13 @@ struct FakeHost
     }
 
     ~FakeHost() { processor.setPlayHead (nullptr); }
+
+    // What a wrapper does before the first block.
+    void prepare (int blockSize)
+    {
+        processor.setRateAndBufferSizeDetails (rate, blockSize);
+        processor.prepareToPlay (rate, blockSize);
+    }
 
     // One host block of n samples: the input holds silence, the MIDI buffer what the test queued.
     // With a tally, what processBlock itself allocated, locked or waited for is added to it.
@@ -68,5 +76,6 @@ struct FakeHost
             tally->waits += c.waits;
         }
         head.advance (n, rate);
+        samplePos += n;
     }
 };

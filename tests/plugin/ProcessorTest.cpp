@@ -1,11 +1,12 @@
 // The processor's host answers, bus-layout rules and callback guards, checked in process.
 #include <gtest/gtest.h>
 
-#include "plugin/DrumProcessor.h"
+#include "plugin/FakeHost.h"
 
 #include "model/DefaultProject.h"
 
 #include <cstring>
+#include <thread>
 
 namespace
 {
@@ -183,4 +184,96 @@ TEST (ProcessorConstruction, StartsWithTheDefaultProjectKitZeroAndTheNoteLinks)
         EXPECT_EQ (p.midiMap.note[n].load(), linked) << "note " << n;
         EXPECT_EQ (p.midiMap.cc[n].load(), 0) << "controller " << n;
     }
+}
+
+// What the play head says becomes the engine's tempo and transport; the standalone player's never does.
+TEST (ProcessorCallback, PlayHeadDrivesTheEngineUnlessStandalone)
+{
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case
+    {
+        const char* what;
+        bool standalone;
+        bool hasHead;
+        double tempo; // NaN: no tempo given
+        double ppq;   // NaN with hasPpq: a broken position
+        bool hasPpq;
+        bool playing;
+        double expectedBpm;
+        bool expectedRunning;
+    };
+    const Case cases[] = {
+        { "host tempo and transport", false, true, 200.0, 3.0, true, true, 200.0, true },
+        { "host stopped", false, true, 200.0, 3.0, true, false, 200.0, false },
+        { "playing without a position", false, true, 200.0, 0.0, false, true, 200.0, false },
+        { "playing at a position that is not a number", false, true, 200.0, nan, true, true, 200.0, false },
+        { "tempo that is not a number", false, true, nan, 3.0, true, false, 124.0, false },
+        { "no tempo", false, true, 0.0, 3.0, true, false, 124.0, false },
+        { "no play head", false, false, 0.0, 0.0, false, false, 124.0, false },
+        { "standalone player with a tempo", true, true, 200.0, 0.0, false, false, 124.0, false },
+    };
+    for (const auto& c : cases)
+    {
+        if (c.standalone)
+            juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Standalone);
+        TarvikProcessor processor;
+        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+        FakeHost host (processor, 48000.0, 512);
+        host.prepare (512);
+        host.head.hasTempo = ! std::isnan (c.tempo) && c.tempo > 0.0;
+        host.head.bpm = c.tempo;
+        host.head.hasPpq = c.hasPpq;
+        host.head.ppq = c.ppq;
+        host.head.playing = c.playing;
+        if (! c.hasHead)
+            processor.setPlayHead (nullptr);
+        host.block (512);
+        EXPECT_EQ (processor.engine.bpm.load(), c.expectedBpm) << c.what;
+        EXPECT_EQ (processor.engine.running.load(), c.expectedRunning) << c.what;
+    }
+}
+
+// The engine only adds into track outputs, so the callback clears them first; buses that are off get nothing.
+TEST (ProcessorCallback, EnabledTrackBusesStartFromSilence)
+{
+    TarvikProcessor processor;
+    auto layout = processor.getBusesLayout();
+    layout.outputBuses.getReference (3) = juce::AudioChannelSet::stereo();
+    ASSERT_TRUE (processor.setBusesLayout (layout));
+    FakeHost host (processor, 48000.0, 512);
+    host.head.playing = false;
+    host.prepare (512);
+    ASSERT_EQ (host.buffer.getNumChannels(), 4);
+    host.buffer.setSize (4, 512);
+    for (int ch = 0; ch < 4; ++ch)
+        juce::FloatVectorOperations::fill (host.buffer.getWritePointer (ch), 0.25f, 512);
+    processor.processBlock (host.buffer, host.midi);
+    for (int ch = 0; ch < 4; ++ch)
+        EXPECT_EQ (host.buffer.getMagnitude (ch, 0, 512), 0.0f) << "channel " << ch;
+}
+
+// A host may prepare again from another thread while its audio thread runs blocks under the callback
+// lock, as JUCE's wrappers do; the preparation must wait rather than resize buffers in use.
+TEST (ProcessorCallback, PreparationOnAnotherThreadWaitsForTheRunningBlock)
+{
+    TarvikProcessor processor;
+    processor.prepareToPlay (48000.0, 512);
+    std::atomic<bool> stop { false };
+    std::atomic<int> blocks { 0 };
+    std::thread audio ([&] {
+        juce::AudioBuffer<float> buffer (2, 4096);
+        juce::MidiBuffer midi;
+        while (! stop)
+        {
+            buffer.clear();
+            const juce::ScopedLock wrapperGuard (processor.getCallbackLock());
+            processor.processBlock (buffer, midi);
+            ++blocks;
+        }
+    });
+    for (int i = 0; i < 60; ++i)
+        processor.prepareToPlay (i % 2 == 0 ? 96000.0 : 44100.0, i % 3 == 0 ? 4096 : 256);
+    stop = true;
+    audio.join();
+    EXPECT_GT (blocks.load(), 0);
 }

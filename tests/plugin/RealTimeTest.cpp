@@ -55,22 +55,51 @@ TEST (RealTimeWatch, SeesAllocationsLocksAndWaits)
     EXPECT_EQ (whileOtherAllocates.allocations, 0);
 }
 
+// Playing with every output bus on, MIDI in and out, and host blocks of every size, including ones the
+// processor cuts into several engine calls.
 TEST (RealTime, ProcessBlockNeverAllocatesLocksOrWaits)
 {
     juce::ScopedJuceInitialiser_GUI juce;
-    TarvikProcessor processor;
-    processor.prepareToPlay (48000.0, 512);
-    FakeHost host (processor, 48000.0, 4096);
-    RealTimeCounts tally;
-    const int sizes[] = { 512, 1, 17, 4096, 511, 2048, 3000, 64 };
-    for (int i = 0; i < 2000; ++i)
+    struct Case
     {
-        if (i % 3 == 0)
-            host.midi.addEvent (juce::MidiMessage::noteOn (1, 36 + i % 12, (juce::uint8) 90), 0);
-        host.block (sizes[i % 8], &tally);
+        const char* what;
+        bool hostPlays;
+        bool allBuses;
+    };
+    const Case cases[] = {
+        { "host transport, every bus", true, true },
+        { "internal transport, main bus only", false, false },
+    };
+    for (const auto& c : cases)
+    {
+        TarvikProcessor processor;
+        if (c.allBuses)
+        {
+            ASSERT_TRUE (processor.enableAllBuses());
+        }
+        FakeHost host (processor, 48000.0, 4096);
+        host.head.playing = c.hostPlays;
+        host.prepare (512);
+        processor.engine.playing = ! c.hostPlays;
+        processor.globalParams[trv::GlobalParam::midiout]->setValueNotifyingHost (1.0f);
+
+        RealTimeCounts tally;
+        const int sizes[] = { 512, 1, 17, 4096, 511, 2048, 3000, 64 };
+        for (int i = 0; i < 3000; ++i)
+        {
+            if (i % 3 == 0)
+                host.midi.addEvent (juce::MidiMessage::noteOn (1, 36 + i % 30, (juce::uint8) (20 + i % 100)), i % 8);
+            if (i % 7 == 0)
+                host.midi.addEvent (juce::MidiMessage::controllerEvent (1, 1 + i % 100, i % 128), 0);
+            if (i % 500 == 0)
+                host.midi.addEvent (juce::MidiMessage::programChange (1, i / 500), 0);
+            host.block (sizes[i % 8], &tally);
+            host.midi.clear();
+        }
+        EXPECT_GT (processor.engine.hitCount[0].load(), 0) << c.what;
+        EXPECT_EQ (tally.allocations, 0) << c.what;
+        EXPECT_EQ (tally.frees, 0) << c.what;
+        EXPECT_EQ (tally.mutexLocks, 0) << c.what;
+        EXPECT_EQ (tally.waits, 0) << c.what;
     }
-    EXPECT_EQ (tally.allocations, 0);
-    EXPECT_EQ (tally.frees, 0);
-    EXPECT_EQ (tally.mutexLocks, 0);
-    EXPECT_EQ (tally.waits, 0);
 }
