@@ -74,7 +74,8 @@ void DrumEngine::prepare (double newRate, int blockSize)
 void DrumEngine::process (IO& ioRecord, const float (*trackValues)[kNumTrackParams], const float* globals)
 {
     io = &ioRecord;
-    const int n = std::min (ioRecord.numSamples, maxBlock);
+    // Before the first preparation there are no buffers, so nothing can be rendered.
+    const int n = std::min ({ ioRecord.numSamples, maxBlock, (int) mainL.size() });
     if (n <= 0 || project == nullptr)
         return;
 

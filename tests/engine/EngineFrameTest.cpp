@@ -65,13 +65,19 @@ TEST (EngineFrame, PreparationReseedsEveryTrackLfoTheSameWay)
 
 TEST (EngineFrame, CallsWithoutSamplesOrProjectTouchNothing)
 {
-    struct Case { const char* name; int numSamples; bool project; };
-    const Case cases[] = { { "no samples", 0, true }, { "negative count", -5, true }, { "no project", 256, false } };
+    struct Case { const char* name; int numSamples; bool project; bool prepared; };
+    const Case cases[] = { { "no samples", 0, true, true }, { "negative count", -5, true, true },
+                           { "no project", 256, false, true }, { "never prepared", 256, true, false } };
     for (const auto& c : cases)
     {
         EngineRig rig;
         if (! c.project)
             rig.engine->project = nullptr;
+        if (! c.prepared)
+        {
+            rig.engine = std::make_unique<DrumEngine>();
+            rig.engine->project = rig.project.get();
+        }
         std::vector<float> l (256, 7.0f), r (256, 7.0f);
         juce::MidiBuffer midi;
         midi.addEvent (juce::MidiMessage::noteOn (1, 36, (juce::uint8) 100), 0);
