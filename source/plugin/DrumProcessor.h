@@ -34,7 +34,8 @@ public:
     void setCurrentProgram (int) override {}
     const juce::String getProgramName (int) override { return "Project"; }
     void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
+    // The saved state is not built yet: nothing is written and nothing is read.
+    void getStateInformation (juce::MemoryBlock& dest) override { dest.reset(); }
     void setStateInformation (const void*, int) override {}
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 

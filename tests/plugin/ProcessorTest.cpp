@@ -1,4 +1,4 @@
-// The processor's host answers, bus-layout rules and callback guards, checked in process.
+// The processor in process: host answers, bus layouts, parameters, construction and the audio callback's glue.
 #include <gtest/gtest.h>
 
 #include "plugin/FakeHost.h"
@@ -50,6 +50,21 @@ TEST (ProcessorHost, AnswersTheHostsQuestions)
     }
     std::unique_ptr<juce::AudioProcessorEditor> editor (p.createEditor());
     EXPECT_NE (editor, nullptr);
+}
+
+// Until the state format exists a host gets an empty state, never the old contents of its block,
+// and whatever it hands back changes nothing.
+TEST (ProcessorHost, StateEntryPointsSaveAndRestoreNothing)
+{
+    TarvikProcessor p;
+    juce::MemoryBlock dest (10000, true);
+    p.getStateInformation (dest);
+    EXPECT_EQ (dest.getSize(), 0u);
+
+    const char garbage[] = "not a Korvane state at all";
+    p.setStateInformation (nullptr, 0);
+    p.setStateInformation (garbage, (int) sizeof (garbage));
+    EXPECT_EQ (p.stateGeneration.load(), 0);
 }
 
 TEST (ProcessorHost, DeclaresItsBuses)
@@ -195,7 +210,7 @@ TEST (ProcessorCallback, PlayHeadDrivesTheEngineUnlessStandalone)
         const char* what;
         bool standalone;
         bool hasHead;
-        double tempo; // NaN: no tempo given
+        double tempo; // 0: no tempo given
         double ppq;   // NaN with hasPpq: a broken position
         bool hasPpq;
         bool playing;
@@ -220,7 +235,7 @@ TEST (ProcessorCallback, PlayHeadDrivesTheEngineUnlessStandalone)
         juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
         FakeHost host (processor, 48000.0, 512);
         host.prepare (512);
-        host.head.hasTempo = ! std::isnan (c.tempo) && c.tempo > 0.0;
+        host.head.hasTempo = c.tempo != 0.0;
         host.head.bpm = c.tempo;
         host.head.hasPpq = c.hasPpq;
         host.head.ppq = c.ppq;
@@ -233,7 +248,7 @@ TEST (ProcessorCallback, PlayHeadDrivesTheEngineUnlessStandalone)
     }
 }
 
-// The engine only adds into track outputs, so the callback clears them first; buses that are off get nothing.
+// The engine only adds into track outputs, so the callback clears an enabled track bus before it renders.
 TEST (ProcessorCallback, EnabledTrackBusesStartFromSilence)
 {
     TarvikProcessor processor;
