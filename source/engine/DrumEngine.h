@@ -175,6 +175,8 @@ public:
     MasterChain master; // equaliser, compressor, DJ filter, drive, volume and their state
     IO* io = nullptr;
 
+    friend struct EngineProbe; // lets tests read the work buffers of a call
+
 private:
     // Positions are running sums that carry rounding, so an event due exactly on a sample can come out
     // a hair early or late and move to a neighbouring sample. Events are placed this many samples

@@ -1,7 +1,9 @@
-// Track rendering for one chunk: voice controls, the voices, and the track's level into the main mix.
+// The track render chain: per chunk and track, LFO, voice controls, voices, live input, tone chain and mix.
 #include "engine/DrumEngine.h"
 
+#include "engine/VoiceMath.h"
 #include "model/Instruments.h"
+#include "model/Names.h"
 #include "model/ParamDefs.h"
 #include "model/VoicePatch.h"
 
@@ -10,60 +12,277 @@
 
 namespace trv
 {
+namespace
+{
+using voice::clampControl;
+using voice::roundControl;
+
+constexpr float kPi = 3.14159265358979f;
+constexpr float kSideGain = 1.4142f; // equal-power pan: a hard-panned side's gain, 1.0 per side at the centre
+constexpr double kTailSeconds = 0.25;
+constexpr double kCombTailSeconds = 2.0; // the comb's feedback rings on long after the voices
+
+// The values of one chunk that the LFO may move, read from the effective values.
+struct Working
+{
+    float pitch, a, b, c, decay, res, vol, pan, fx1, fx2, insamt, insparam;
+    float cutoffOffset = 0.0f; // octaves
+
+    explicit Working (const float* eff)
+        : pitch (eff[TrackParam::pitch]), a (eff[TrackParam::a]), b (eff[TrackParam::b]), c (eff[TrackParam::c]),
+          decay (eff[TrackParam::decay]), res (eff[TrackParam::res]), vol (eff[TrackParam::vol]),
+          pan (eff[TrackParam::pan]), fx1 (eff[TrackParam::fx1]), fx2 (eff[TrackParam::fx2]),
+          insamt (eff[TrackParam::insamt]), insparam (eff[TrackParam::insparam])
+    {
+    }
+};
+
+// LFO targets in the order of the target choice list.
+namespace LfoDest
+{
+enum : int { off, pitch, a, b, c, decay, cutoff, resonance, volume, pan, fx1, fx2, insAmount, insParam };
+}
+
+// Steps the track's LFO by one chunk and returns its value.
+float stepLfo (DrumLfo& lfo, const float* eff, double bpm, double sampleRate, int n)
+{
+    const int sync = roundControl (eff[TrackParam::lfosync], 0, 14);
+    const double rate = sync >= 1 ? bpm / 60.0 / Names::lfoSyncBeats[sync] : (double) eff[TrackParam::lforate];
+    const double inc = rate * n / sampleRate;
+    lfo.advance (inc, roundControl (eff[TrackParam::lfomode], 0, DrumLfo::kModeOneShot));
+    // A wave past either end of the list stays out of range, which reads as 0.
+    return lfo.value (roundControl (eff[TrackParam::lfowave], -1, DrumLfo::kNumWaves), inc);
+}
+
+void applyLfo (Working& w, int target, float v)
+{
+    using namespace LfoDest;
+    switch (target)
+    {
+        case pitch:     w.pitch += 24.0f * v; break;
+        case a:         w.a += v; break;
+        case b:         w.b += v; break;
+        case c:         w.c += v; break;
+        case decay:     w.decay += 0.5f * v; break;
+        case cutoff:    w.cutoffOffset = 5.0f * v; break;
+        case resonance: w.res += 0.5f * v; break;
+        case volume:    w.vol *= std::max (1.0f + v, 0.0f); break;
+        case pan:       w.pan += v; break;
+        case fx1:       w.fx1 += v; break;
+        case fx2:       w.fx2 += v; break;
+        case insAmount: w.insamt += v; break;
+        case insParam:  w.insparam += v; break;
+        default:        break;
+    }
+}
+
+float semitones (float s) { return std::exp2 (s / 12.0f); }
+
+// Refreshes the controls of the track's two latest voices; the released ones keep their last controls.
+void refreshVoiceControls (DrumEngine::Track& tr, const Working& w, const float* eff, float decayScale, double bpm)
+{
+    const float attack = eff[TrackParam::atk];
+    const float hold = eff[TrackParam::hold];
+    float controls[kNumControls];
+    float freqMul = 1.0f;
+    GenVoice& mainVoice = tr.voices[tr.mainVoice];
+    if (tr.mainDef != nullptr && mainVoice.active)
+    {
+        buildPatch (*tr.mainDef, tr.mainMut, w.a, w.b, w.c, controls, freqMul);
+        const float freq = tr.mainDef->freq * freqMul * semitones ((float) tr.note + w.pitch);
+        mainVoice.setControls (controls, freq, decayScale, attack, hold, bpm);
+    }
+    GenVoice& layerVoice = tr.voices[tr.layerVoice];
+    if (tr.layerDef != nullptr && layerVoice.active)
+    {
+        const InstDef& ld = *tr.layerDef;
+        buildPatch (ld, tr.layerMut, ld.macros[0].def, ld.macros[1].def, ld.macros[2].def, controls, freqMul);
+        const float freq = ld.freq * freqMul * semitones ((float) tr.note + w.pitch + eff[TrackParam::laypitch]);
+        layerVoice.setControls (controls, freq, decayScale, attack, hold, bpm);
+    }
+}
+
+// Adds the host input through the Audio Input kind's controls: thru, or a gate that each hit opens
+// (inEnv 1) and that closes by 60 dB over the gate time.
+void addLiveInput (float* buf, const float* in, int n, const float* controls, float decayScale, float rate,
+                   float& inEnv)
+{
+    const float gain = clampControl (controls[2], 0.0f, 4.0f);
+    if (controls[0] > 0.5f)
+    {
+        const float k = voice::decayFactor (std::max (controls[1], 0.01f) * decayScale, rate);
+        for (int i = 0; i < n; ++i)
+        {
+            buf[i] += in[i] * gain * inEnv;
+            inEnv *= k;
+        }
+    }
+    else
+    {
+        for (int i = 0; i < n; ++i)
+            buf[i] += in[i] * gain;
+    }
+}
+
+ToneControls toneControls (const float* eff, const Working& w)
+{
+    ToneControls tone;
+    tone.drive = eff[TrackParam::drive];
+    tone.flttype = roundControl (eff[TrackParam::flttype], 0, 2);
+    tone.cutoff = eff[TrackParam::cutoff];
+    tone.res = w.res;
+    tone.fltenv = eff[TrackParam::fltenv];
+    tone.fltdec = eff[TrackParam::fltdec];
+    tone.cutoffOffset = w.cutoffOffset;
+    // Any type outside the list stays out of range, which the chain plays as "Off".
+    tone.instype = roundControl (eff[TrackParam::instype], -1, Insert::punch + 1);
+    tone.insamt = w.insamt;
+    tone.insparam = w.insparam;
+    return tone;
+}
+
+// Where one track's chunk goes, each pointer at the chunk's first sample; null when not routed there.
+struct Destinations
+{
+    float* mainL = nullptr;
+    float* mainR = nullptr;
+    float* busL = nullptr;
+    float* busR = nullptr;
+    float* fx1L;
+    float* fx1R;
+    float* fx2L;
+    float* fx2R;
+    float send1, send2;
+};
+
+// Pans the mono chunk with gains that move linearly from gains[] to their targets, reached on the last
+// sample, and adds it to the destinations. Returns the chunk's peak; gains[] ends at the targets.
+float mixOut (const float* x, int n, float gains[2], float targetL, float targetR, const Destinations& d)
+{
+    const float stepL = (targetL - gains[0]) / (float) n;
+    const float stepR = (targetR - gains[1]) / (float) n;
+    float gainL = gains[0];
+    float gainR = gains[1];
+    float peak = 0.0f;
+    for (int i = 0; i < n; ++i)
+    {
+        gainL += stepL;
+        gainR += stepR;
+        const float l = gainL * x[i];
+        const float r = gainR * x[i];
+        if (d.mainL != nullptr)
+        {
+            d.mainL[i] += l;
+            d.mainR[i] += r;
+        }
+        if (d.busL != nullptr)
+        {
+            d.busL[i] += l;
+            d.busR[i] += r;
+        }
+        d.fx1L[i] += l * d.send1;
+        d.fx1R[i] += r * d.send1;
+        d.fx2L[i] += l * d.send2;
+        d.fx2R[i] += r * d.send2;
+        peak = std::max (peak, std::max (std::abs (l), std::abs (r)));
+    }
+    gains[0] = targetL;
+    gains[1] = targetR;
+    return peak;
+}
+} // namespace
+
 void DrumEngine::renderChunk (int offset, int n)
 {
     for (int t = 0; t < kNumTracks; ++t)
     {
         Track& tr = tracks[t];
         computeEff (t);
-
-        bool sounding = false;
-        for (const auto& v : tr.voices)
-            sounding = sounding || v.active;
-        if (! sounding)
-            continue;
-
         const float* eff = tr.eff;
-        const float a = std::clamp (eff[TrackParam::a], 0.0f, 1.0f);
-        const float b = std::clamp (eff[TrackParam::b], 0.0f, 1.0f);
-        const float c = std::clamp (eff[TrackParam::c], 0.0f, 1.0f);
-        const float pitch = eff[TrackParam::pitch];
-        const float decayScale = std::exp2 (6.0f * (std::clamp (eff[TrackParam::decay], 0.0f, 1.0f) - 0.5f));
-        const float attack = eff[TrackParam::atk];
-        const float hold = eff[TrackParam::hold];
 
-        float controls[32];
-        float freqMul = 1.0f;
-        GenVoice& main = tr.voices[tr.mainVoice];
-        if (tr.mainDef != nullptr && main.active)
+        Working w (eff);
+        const float lfoValue = stepLfo (tr.lfo, eff, blockBpm, sampleRate, n) * eff[TrackParam::lfoamt];
+        applyLfo (w, roundControl (eff[TrackParam::lfodest], 0, LfoDest::insParam), lfoValue);
+
+        const InstDef& def = instrument (roundControl (eff[TrackParam::inst], 0, kNumInstruments - 1));
+        const bool liveInput = def.engine == Engine::Input && io->inL != nullptr;
+
+        const bool muted = global (GlobalParam::mute1 + t) > 0.5f;
+        const float vol = clampControl (w.vol, 0.0f, 1.5f);
+        const float g = muted ? 0.0f : vol * vol * 1.3f;
+        const float angle = (clampControl (w.pan, -1.0f, 1.0f) + 1.0f) * kPi / 4.0f;
+        const float targetL = g * kSideGain * std::cos (angle);
+        const float targetR = g * kSideGain * std::sin (angle);
+
+        const bool voiceActive = std::any_of (std::begin (tr.voices), std::end (tr.voices),
+                                              [] (const GenVoice& v) { return v.active; });
+        const bool sounding = voiceActive || liveInput;
+        if (! sounding && tr.tail <= 0)
         {
-            buildPatch (*tr.mainDef, tr.mainMut, a, b, c, controls, freqMul);
-            const float freq = tr.mainDef->freq * freqMul * std::exp2 ((tr.note + pitch) / 12.0f);
-            main.setControls (controls, freq, decayScale, attack, hold, blockBpm);
-        }
-        GenVoice& layer = tr.voices[tr.layerVoice];
-        if (tr.layerDef != nullptr && layer.active)
-        {
-            const InstDef& ld = *tr.layerDef;
-            buildPatch (ld, tr.layerMut, ld.macros[0].def, ld.macros[1].def, ld.macros[2].def, controls, freqMul);
-            const float freq = ld.freq * freqMul * std::exp2 ((tr.note + pitch + eff[TrackParam::laypitch]) / 12.0f);
-            layer.setControls (controls, freq, decayScale, attack, hold, blockBpm);
+            tr.panGain[0] = targetL;
+            tr.panGain[1] = targetR;
+            tr.level *= 0.85f;
+            trackLevel[t].store (tr.level);
+            continue;
         }
 
         std::fill_n (chunkBuf, n, 0.0f);
-        for (auto& v : tr.voices)
+        w.a = clampControl (w.a, 0.0f, 1.0f);
+        w.b = clampControl (w.b, 0.0f, 1.0f);
+        w.c = clampControl (w.c, 0.0f, 1.0f);
+        const float decayScale = std::exp2 (6.0f * (clampControl (w.decay, 0.0f, 1.0f) - 0.5f));
+        refreshVoiceControls (tr, w, eff, decayScale, blockBpm);
+        for (GenVoice& v : tr.voices)
             v.render (chunkBuf, n);
 
-        const bool muted = global (GlobalParam::mute1 + t) > 0.5f;
-        const float vol = std::clamp (eff[TrackParam::vol], 0.0f, 1.5f);
-        const float g = muted ? 0.0f : vol * vol * 1.3f;
-        float* l = mainL.data() + offset;
-        float* r = mainR.data() + offset;
-        for (int i = 0; i < n; ++i)
+        // The input adds to the voices, so an Audio Input track can still sound a layer.
+        if (liveInput)
         {
-            l[i] += chunkBuf[i] * g;
-            r[i] += chunkBuf[i] * g;
+            float controls[kNumControls];
+            float freqMul = 1.0f;
+            buildPatch (def, roundControl (eff[TrackParam::mut], 0, kNumMutations - 1), w.a, w.b, w.c, controls,
+                        freqMul);
+            addLiveInput (chunkBuf, inMono.data() + offset, n, controls, decayScale, (float) sampleRate, tr.inEnv);
         }
+
+        const ToneControls tone = toneControls (eff, w);
+        tr.tone.process (chunkBuf, n, tone);
+
+        // "Individual" without a host bus plays through the main mix.
+        const int route = roundControl (eff[TrackParam::out], -1, 3);
+        float* const* bus = io->out[t + 1];
+        const bool hasBus = bus[0] != nullptr && bus[1] != nullptr;
+        Destinations to;
+        if (! (hasBus && route == 1))
+        {
+            to.mainL = mainL.data() + offset;
+            to.mainR = mainR.data() + offset;
+        }
+        if (hasBus && (route == 1 || route == 2))
+        {
+            to.busL = bus[0] + offset;
+            to.busR = bus[1] + offset;
+        }
+        to.fx1L = fx1InL.data() + offset;
+        to.fx1R = fx1InR.data() + offset;
+        to.fx2L = fx2InL.data() + offset;
+        to.fx2R = fx2InR.data() + offset;
+        to.send1 = clampControl (w.fx1, 0.0f, 1.0f);
+        to.send2 = clampControl (w.fx2, 0.0f, 1.0f);
+        const float peak = mixOut (chunkBuf, n, tr.panGain, targetL, targetR, to);
+
+        // The compressor keys on the mono chunk at the track's gain: no pan, no ramp, silent when muted.
+        if (scTrack == t)
+            for (int i = 0; i < n; ++i)
+                scBuf[(size_t) (offset + i)] = chunkBuf[i] * g;
+
+        tr.level = std::max (tr.level * 0.93f, peak);
+        trackLevel[t].store (tr.level);
+
+        if (sounding)
+            tr.tail = (int) (sampleRate * (tone.instype == Insert::comb ? kCombTailSeconds : kTailSeconds));
+        else
+            tr.tail -= n;
     }
 }
 } // namespace trv

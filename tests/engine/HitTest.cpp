@@ -174,7 +174,7 @@ TEST (Hits, LockOnlyStepsChangeTheSoundUntilTheTracksNextEvent)
     rig.run (6 * 6000, 1000);
     EXPECT_EQ (rig.hits (0).size(), 1u);
     EXPECT_GT (rig.rms (6000, 12000), 0.001);
-    EXPECT_EQ (rig.rms (12000, 24000), 0.0);
+    EXPECT_EQ (rig.rms (12000 + DrumEngine::kChunk, 24000), 0.0); // the gain ramps down over one chunk
     EXPECT_GT (rig.rms (24000, 30000), 0.001);
 }
 
