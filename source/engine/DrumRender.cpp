@@ -155,39 +155,57 @@ struct Destinations
     float send1, send2;
 };
 
+void addInto (float* out, const float* x, int n)
+{
+    for (int i = 0; i < n; ++i)
+        out[i] += x[i];
+}
+
+void addScaled (float* out, const float* x, float amount, int n)
+{
+    for (int i = 0; i < n; ++i)
+        out[i] += x[i] * amount;
+}
+
 // Pans the mono chunk with gains that move linearly from gains[] to their targets, reached on the last
 // sample, and adds it to the destinations. Returns the chunk's peak; gains[] ends at the targets.
 float mixOut (const float* x, int n, float gains[2], float targetL, float targetR, const Destinations& d)
 {
     const float stepL = (targetL - gains[0]) / (float) n;
     const float stepR = (targetR - gains[1]) / (float) n;
-    float gainL = gains[0];
-    float gainR = gains[1];
+    float l[DrumEngine::kChunk];
+    float r[DrumEngine::kChunk];
     float peak = 0.0f;
     for (int i = 0; i < n; ++i)
     {
-        gainL += stepL;
-        gainR += stepR;
-        const float l = gainL * x[i];
-        const float r = gainR * x[i];
-        if (d.mainL != nullptr)
-        {
-            d.mainL[i] += l;
-            d.mainR[i] += r;
-        }
-        if (d.busL != nullptr)
-        {
-            d.busL[i] += l;
-            d.busR[i] += r;
-        }
-        d.fx1L[i] += l * d.send1;
-        d.fx1R[i] += r * d.send1;
-        d.fx2L[i] += l * d.send2;
-        d.fx2R[i] += r * d.send2;
-        peak = std::max (peak, std::max (std::abs (l), std::abs (r)));
+        const float moved = (float) (i + 1);
+        l[i] = (gains[0] + stepL * moved) * x[i];
+        r[i] = (gains[1] + stepR * moved) * x[i];
+        peak = std::max (peak, std::max (std::abs (l[i]), std::abs (r[i])));
     }
     gains[0] = targetL;
     gains[1] = targetR;
+
+    if (d.mainL != nullptr)
+    {
+        addInto (d.mainL, l, n);
+        addInto (d.mainR, r, n);
+    }
+    if (d.busL != nullptr)
+    {
+        addInto (d.busL, l, n);
+        addInto (d.busR, r, n);
+    }
+    if (d.send1 > 0.0f)
+    {
+        addScaled (d.fx1L, l, d.send1, n);
+        addScaled (d.fx1R, r, d.send1, n);
+    }
+    if (d.send2 > 0.0f)
+    {
+        addScaled (d.fx2L, l, d.send2, n);
+        addScaled (d.fx2R, r, d.send2, n);
+    }
     return peak;
 }
 } // namespace
