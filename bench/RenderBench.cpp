@@ -1,12 +1,23 @@
-// Renders the default project through the processor's processBlock and reports CPU time per second of audio.
+// Renders whole projects through the processor's processBlock and reports CPU time per second of audio.
 #include <benchmark/benchmark.h>
 
+#include "model/Instruments.h"
+#include "model/Names.h"
 #include "plugin/DrumProcessor.h"
 
 #include <ctime>
+#include <memory>
 
 namespace
 {
+constexpr double kRate = 48000.0;
+constexpr int kBlock = 512;
+
+// Measured with BM_EightTracksOf: the most expensive analog instrument and send types.
+constexpr const char* kHeaviestAnalog = "VA Bass";
+constexpr int kHeaviestSend1 = trv::send::shimmer;
+constexpr int kHeaviestSend2 = trv::send::spring;
+
 double threadCpuSeconds()
 {
     timespec now {};
@@ -14,40 +25,133 @@ double threadCpuSeconds()
     return (double) now.tv_sec + (double) now.tv_nsec * 1e-9;
 }
 
-// Internal transport playing, no play head: what the standalone app does with the default project.
-void BM_DefaultProjectPlaying (benchmark::State& state)
+void setPlain (juce::RangedAudioParameter* p, float value)
+{
+    p->setValueNotifyingHost (p->convertTo0to1 (value));
+}
+
+// A processor as the standalone app runs it: prepared, internal transport playing, no play head.
+struct Session
 {
     juce::ScopedJuceInitialiser_GUI juce;
-    TarvikProcessor processor;
-    constexpr double rate = 48000.0;
-    constexpr int block = 512;
-    processor.setRateAndBufferSizeDetails (rate, block);
-    processor.prepareToPlay (rate, block);
-    processor.engine.playing = true;
-
-    juce::AudioBuffer<float> buffer (juce::jmax (processor.getTotalNumInputChannels(),
-                                                 processor.getTotalNumOutputChannels()),
-                                     block);
+    std::unique_ptr<TarvikProcessor> processor = std::make_unique<TarvikProcessor>();
+    juce::AudioBuffer<float> buffer;
     juce::MidiBuffer midi;
-    midi.ensureSize (4096);
-    const double cpuStart = threadCpuSeconds();
-    for (auto _ : state)
+
+    Session()
     {
-        // A host hands over silent input and an empty MIDI buffer each block; the processor
-        // takes its parameter snapshot and renders through the engine as it would live.
+        processor->setRateAndBufferSizeDetails (kRate, kBlock);
+        processor->prepareToPlay (kRate, kBlock);
+        buffer.setSize (juce::jmax (processor->getTotalNumInputChannels(), processor->getTotalNumOutputChannels()),
+                        kBlock);
+        midi.ensureSize (4096);
+    }
+
+    // Eight tracks of one instrument (base mutation, its own macro defaults, no layer), every step of
+    // pattern 0 on with eight repeats, both sends fed.
+    void eightTracksOf (int instrument)
+    {
+        const trv::InstDef& def = trv::instrument (instrument);
+        for (int t = 0; t < trv::kNumTracks; ++t)
+        {
+            auto* const* p = processor->trackParams[t];
+            setPlain (p[trv::TrackParam::inst], (float) instrument);
+            setPlain (p[trv::TrackParam::mut], 0.0f);
+            setPlain (p[trv::TrackParam::a], def.macros[0].def);
+            setPlain (p[trv::TrackParam::b], def.macros[1].def);
+            setPlain (p[trv::TrackParam::c], def.macros[2].def);
+            setPlain (p[trv::TrackParam::layinst], 0.0f);
+            setPlain (p[trv::TrackParam::fx1], 0.4f);
+            setPlain (p[trv::TrackParam::fx2], 0.4f);
+        }
+        const juce::SpinLock::ScopedLockType lock (processor->engine.lock);
+        for (auto& track : processor->project->patterns[0].tracks)
+            for (auto& step : track.steps)
+            {
+                step.on = 1;
+                step.repeats = 8;
+                step.chance = 100;
+                step.cond = 0;
+            }
+        processor->engine.curPattern = 0;
+    }
+
+    // Both send types, and an equaliser with every band away from flat (flat bands are skipped).
+    void heavyMaster (int send1, int send2)
+    {
+        using namespace trv::GlobalParam;
+        auto* const* g = processor->globalParams;
+        setPlain (g[fx1type], (float) send1);
+        setPlain (g[fx2type], (float) send2);
+        setPlain (g[eqon], 1.0f);
+        for (int b = 0; b < 8; ++b)
+            setPlain (g[eq1 + b], b % 2 == 0 ? 3.0f : -2.0f);
+        setPlain (g[compon], 1.0f);
+    }
+
+    void play() { processor->engine.playing = true; }
+
+    void run (benchmark::State& state)
+    {
+        // Settle first: the parameter snapshot, voices and sends reach their steady load.
+        for (int i = 0; i < 200; ++i)
+            block();
+        const double cpuStart = threadCpuSeconds();
+        for (auto _ : state)
+            block();
+        const double cpuSeconds = threadCpuSeconds() - cpuStart;
+
+        // This thread's own time: the wavetable builder and the timers are not the render.
+        const double audioSeconds = (double) state.iterations() * kBlock / kRate;
+        state.counters["cpu_ms_per_audio_s"] = 1000.0 * cpuSeconds / audioSeconds;
+        state.counters["x_realtime"] = audioSeconds / cpuSeconds;
+    }
+
+    // What a host does each block: silent input, an empty MIDI buffer, then processBlock.
+    void block()
+    {
         buffer.clear();
         midi.clear();
-        processor.processBlock (buffer, midi);
+        processor->processBlock (buffer, midi);
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
         benchmark::ClobberMemory();
     }
-    const double cpuSeconds = threadCpuSeconds() - cpuStart;
-    const double audioSeconds = (double) state.iterations() * block / rate;
-    state.counters["cpu_ms_per_audio_s"] = 1000.0 * cpuSeconds / audioSeconds;
-    state.counters["x_realtime"] = audioSeconds / cpuSeconds;
-}
-} // namespace
+};
 
+// (a) The default project playing, as it comes up.
+void BM_DefaultProjectPlaying (benchmark::State& state)
+{
+    Session s;
+    s.play();
+    s.run (state);
+}
 BENCHMARK (BM_DefaultProjectPlaying)->Unit (benchmark::kMicrosecond);
+
+// (b) The stress case: eight tracks of the heaviest analog instrument, every step on with 8 repeats,
+// both sends on their most expensive types, equaliser and compressor on.
+void BM_StressHeaviest (benchmark::State& state)
+{
+    Session s;
+    s.eightTracksOf (trv::findInstrument (kHeaviestAnalog));
+    s.heavyMaster (kHeaviestSend1, kHeaviestSend2);
+    s.play();
+    s.run (state);
+    state.SetLabel (kHeaviestAnalog);
+}
+BENCHMARK (BM_StressHeaviest)->Unit (benchmark::kMicrosecond);
+
+// The stress pattern per analog instrument (sends on the cheapest type), to find the heaviest.
+void BM_EightTracksOf (benchmark::State& state)
+{
+    const int instrument = (int) state.range (0);
+    Session s;
+    s.eightTracksOf (instrument);
+    s.heavyMaster (trv::send::bitcrusher, trv::send::bitcrusher);
+    s.play();
+    s.run (state);
+    state.SetLabel (trv::instrument (instrument).name);
+}
+BENCHMARK (BM_EightTracksOf)->DenseRange (0, 23)->Unit (benchmark::kMicrosecond);
+} // namespace
 
 BENCHMARK_MAIN();

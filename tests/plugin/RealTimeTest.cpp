@@ -4,6 +4,7 @@
 #include "plugin/FakeHost.h"
 
 #include <cstdlib>
+#include <limits>
 #include <mutex>
 #include <thread>
 
@@ -102,4 +103,58 @@ TEST (RealTime, ProcessBlockNeverAllocatesLocksOrWaits)
         EXPECT_EQ (tally.mutexLocks, 0) << c.what;
         EXPECT_EQ (tally.waits, 0) << c.what;
     }
+}
+
+// Every voice sounding through both sends while their types cycle through all 22 as they ring, with the
+// equaliser and compressor working, and a bus that turns non-finite restarting on the audio thread.
+TEST (RealTime, EveryEffectRingingAllocatesNothing)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    TarvikProcessor processor;
+    FakeHost host (processor, 48000.0, 4096);
+    host.head.playing = false;
+    host.prepare (512);
+    processor.engine.playing = true;
+
+    auto set = [] (juce::RangedAudioParameter* p, float plain) { p->setValueNotifyingHost (p->convertTo0to1 (plain)); };
+    using namespace trv::GlobalParam;
+    set (processor.globalParams[eqon], 1.0f);
+    for (int b = 0; b < 8; ++b)
+        set (processor.globalParams[eq1 + b], b % 2 == 0 ? 6.0f : -6.0f);
+    set (processor.globalParams[compon], 1.0f);
+    set (processor.globalParams[fx1to2], 0.5f);
+    set (processor.globalParams[mfilter], 0.3f);
+    set (processor.globalParams[mdrive], 0.4f);
+    {
+        const juce::SpinLock::ScopedLockType lock (processor.engine.lock);
+        for (auto& track : processor.project->patterns[0].tracks)
+            for (auto& step : track.steps)
+            {
+                step.on = 1;
+                step.repeats = 3;
+            }
+    }
+
+    RealTimeCounts tally;
+    const int sizes[] = { 512, 1, 17, 4096, 511, 2048, 3000, 64 };
+    for (int i = 0; i < 1200; ++i)
+    {
+        // A new instrument pair on one track per block: every analog kind, mutation and layer comes round.
+        const int t = i % trv::kNumTracks;
+        set (processor.trackParams[t][trv::TrackParam::inst], (float) (i % 24));
+        set (processor.trackParams[t][trv::TrackParam::mut], (float) (i % 12));
+        set (processor.trackParams[t][trv::TrackParam::layinst], (float) ((i / 8) % 25));
+        set (processor.trackParams[t][trv::TrackParam::fx1], 0.8f);
+        set (processor.trackParams[t][trv::TrackParam::fx2], 0.8f);
+        set (processor.globalParams[fx1type], (float) ((i / 4) % 22));
+        set (processor.globalParams[fx2type], (float) ((i / 6 + 11) % 22));
+        // A parameter no host would send: bus 1 answers with NaN and both buses restart.
+        processor.globalRaw[fx1p1]->store (i % 100 == 50 ? std::numeric_limits<float>::quiet_NaN() : 0.5f);
+        host.block (sizes[i % 8], &tally);
+    }
+    EXPECT_GT (processor.engine.hitCount[7].load(), 0);
+    EXPECT_EQ (tally.allocations, 0);
+    EXPECT_EQ (tally.frees, 0);
+    EXPECT_EQ (tally.mutexLocks, 0);
+    EXPECT_EQ (tally.waits, 0);
 }
