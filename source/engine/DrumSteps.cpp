@@ -258,7 +258,7 @@ DrumEngine::TickEntry& DrumEngine::evalTick (int t, int k)
 
     if (fillType > stepsOnly && fillOn)
     {
-        const Cat role = instrument (voice::roundControl (tr.eff[TrackParam::inst], 0, 49)).cat;
+        const Cat role = instrument (truncChoice (tr.eff[TrackParam::inst], 0, 49)).cat;
         switch (fillType)
         {
             case roll:

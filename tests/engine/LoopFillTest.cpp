@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace trv::test
 {
 namespace
@@ -55,25 +57,79 @@ TEST (StepLoop, RepeatsTheSliceUntilReleased)
 
 TEST (StepLoop, KeepsPlayingThroughAPatternChange)
 {
-    // A 15-step pattern ends at beat 11.25 (sample 37200), while the loop holds beats 9..10 of it.
-    // The queued pattern takes over with the loop at the same place in its own pass.
-    EngineRig rig;
-    for (int p = 0; p < 2; ++p)
-    {
-        rig.project->patterns[p].length = 15;
-        for (int s = 0; s < 16; ++s)
-            rig.on (0, s, (p == 0 ? 10 : 40) + s, p);
-    }
-    rig.followHost (120.0, 9.7);
-    rig.globals[GlobalParam::loop] = 3.0f;
-    rig.engine->queuedPattern = 1;
-    rig.run (62000, 1000);
-    const std::vector<TimedVel> want = {
-        { 1200, 17 },  { 7200, 14 },  { 13200, 15 }, { 19200, 16 }, { 25200, 17 }, { 31200, 14 },
-        { 37200, 47 }, { 43200, 48 }, { 49200, 49 }, { 55200, 46 }, { 61200, 47 },
+    // Two 15-step patterns of 3.75 beats; the first pass change after beat 9.7 is at beat 11.25
+    // (sample 37200), while the loop holds beats 9..10. Whatever changes the pattern, the new one takes
+    // over with the loop at the same place in its own pass. (In chain and song mode the 16-step track
+    // counts from beat 7.5, where the second pass of the chain or song begins.)
+    struct Case { const char* name; std::function<void (EngineRig&)> setUp; std::vector<int> before; };
+    const Case cases[] = {
+        { "queued pattern", [] (EngineRig& rig) { rig.engine->queuedPattern = 1; }, { 17, 14, 15, 16, 17, 14 } },
+        { "chain", [] (EngineRig& rig)
+          {
+              rig.project->chain.count = 2;
+              rig.project->chain.patterns[0] = 0;
+              rig.project->chain.patterns[1] = 1;
+          },
+          { 19, 16, 17, 18, 19, 16 } },
+        { "song", [] (EngineRig& rig)
+          {
+              Song& song = rig.project->songs[0];
+              song.count = 2;
+              song.slots[0] = { 0, 1 };
+              song.slots[1] = { 1, 1 };
+              rig.engine->songMode = true;
+          },
+          { 19, 16, 17, 18, 19, 16 } },
     };
-    EXPECT_EQ (rig.timedVels (0), want);
-    EXPECT_EQ (rig.engine->curPattern.load(), 1);
+    for (const auto& c : cases)
+    {
+        std::vector<TimedVel> want;
+        for (int i = 0; i < 6; ++i)
+            want.push_back ({ 1200 + 6000 * i, c.before[(size_t) i] });
+        for (const TimedVel h : { TimedVel { 37200, 47 }, { 43200, 48 }, { 49200, 49 }, { 55200, 46 }, { 61200, 47 } })
+            want.push_back (h);
+        EngineRig rig;
+        for (int p = 0; p < 2; ++p)
+        {
+            rig.project->patterns[p].length = 15;
+            for (int s = 0; s < 16; ++s)
+                rig.on (0, s, (p == 0 ? 10 : 40) + s, p);
+        }
+        rig.followHost (120.0, 9.7);
+        rig.globals[GlobalParam::loop] = 3.0f;
+        c.setUp (rig);
+        rig.run (62000, 1000);
+        EXPECT_EQ (rig.timedVels (0), want) << c.name;
+        EXPECT_EQ (rig.engine->curPattern.load(), 1) << c.name;
+    }
+}
+
+TEST (StepLoop, ANewLengthKeepsTheStartOfTheSlice)
+{
+    // "1/2" engaged at beat 9.7 holds beats 8..10. At sample 20000 (play position 8.53) it changes: a
+    // slice that no longer holds the play position starts again from beat 8, a longer one runs on.
+    struct Case { const char* name; float newLoop; std::vector<TimedVel> after; };
+    const Case cases[] = {
+        { "1/8: back to the slice start", 4.0f, { { 20000, 10 }, { 26000, 11 }, { 32000, 10 }, { 38000, 11 } } },
+        { "1/4: on to its new end", 3.0f, { { 25200, 13 }, { 31200, 10 }, { 37200, 11 } } },
+    };
+    for (const auto& c : cases)
+    {
+        EngineRig rig;
+        for (int s = 0; s < 16; ++s)
+            rig.on (0, s, 10 + s);
+        rig.followHost (120.0, 9.7);
+        rig.globals[GlobalParam::loop] = 2.0f;
+        rig.beforeCall = [&] (int call, long long)
+        {
+            if (call == 20)
+                rig.globals[GlobalParam::loop] = c.newLoop;
+        };
+        rig.run (40000, 1000);
+        std::vector<TimedVel> want = { { 1200, 17 }, { 7200, 10 }, { 13200, 11 }, { 19200, 12 } };
+        want.insert (want.end(), c.after.begin(), c.after.end());
+        EXPECT_EQ (rig.timedVels (0), want) << c.name;
+    }
 }
 
 TEST (Fill, OneShotFillRunsToTheEndOfThePass)
@@ -140,9 +196,10 @@ TEST (Fill, FillHoldSelectsFillAndNotFillSteps)
 namespace
 {
 // Tracks 0 (kick) and 1 (snare) play `steps`; the fill is held from the second pass on.
-void fillRig (EngineRig& rig, int type, std::initializer_list<int> steps, bool allStepsNamed = false)
+void fillRig (EngineRig& rig, int type, std::initializer_list<int> steps, bool allStepsNamed = false,
+              float kickInst = (float) firstInstrumentOf (Cat::Kick))
 {
-    rig.trackVals[0][TrackParam::inst] = (float) firstInstrumentOf (Cat::Kick);
+    rig.trackVals[0][TrackParam::inst] = kickInst;
     rig.trackVals[1][TrackParam::inst] = (float) firstInstrumentOf (Cat::Snare);
     for (int t = 0; t < 2; ++t)
     {
@@ -167,16 +224,22 @@ void fillRig (EngineRig& rig, int type, std::initializer_list<int> steps, bool a
 
 TEST (Fill, RollAndDropAddRepeatsLateInThePass)
 {
-    struct Case { const char* name; int type; std::vector<int> kick; std::vector<int> snare; };
+    // Track 0's instrument is a kick; 2.6 lies between a kick (2) and a snare (3): the fill takes the
+    // role of the instrument number truncated.
+    struct Case { const char* name; int type; float kickInst; std::vector<int> kick; std::vector<int> snare; };
+    const float kick = (float) firstInstrumentOf (Cat::Kick);
+    ASSERT_EQ (instrument (2).cat, Cat::Kick);
+    ASSERT_EQ (instrument (3).cat, Cat::Snare);
     const Case cases[] = {
-        { "Steps Only", 0, { 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 1, 0, 0 }, { 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 1, 0, 0 } },
-        { "Roll", 1, { 2, 0, 0, 0, 3, 0, 0, 0, 4, 0, 0, 0, 5, 5, 0, 0 }, { 2, 0, 0, 0, 3, 0, 0, 0, 4, 0, 0, 0, 5, 5, 0, 0 } },
-        { "Drop", 5, { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 }, { 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 4, 0, 0 } },
+        { "Steps Only", 0, kick, { 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 1, 0, 0 }, { 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 1, 0, 0 } },
+        { "Roll", 1, kick, { 2, 0, 0, 0, 3, 0, 0, 0, 4, 0, 0, 0, 5, 5, 0, 0 }, { 2, 0, 0, 0, 3, 0, 0, 0, 4, 0, 0, 0, 5, 5, 0, 0 } },
+        { "Drop", 5, kick, { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 }, { 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 4, 0, 0 } },
+        { "Drop, instrument 2.6", 5, 2.6f, { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 }, { 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 4, 0, 0 } },
     };
     for (const auto& c : cases)
     {
         EngineRig rig;
-        fillRig (rig, c.type, { 0, 4, 8, 12, 13 });
+        fillRig (rig, c.type, { 0, 4, 8, 12, 13 }, false, c.kickInst);
         const std::vector<int> plain = { 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 1, 0, 0 };
         EXPECT_EQ (hitsPerTick (rig, 1, 0, 16), plain) << c.name << ", before the fill";
         EXPECT_EQ (hitsPerTick (rig, 0, 16, 16), c.kick) << c.name << ", kick";
