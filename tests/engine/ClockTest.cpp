@@ -269,3 +269,53 @@ TEST (Clock, SongModeAndChainChangesTakeEffectAtTheBoundary)
     EXPECT_EQ (rig.timedVels (0), want);
 }
 } // namespace trv::test
+
+namespace trv::test
+{
+TEST (Clock, AnotherSongOrANewChainStartsFromItsFirstEntry)
+{
+    // Step 0 of pattern p plays velocity 10 + p; the change comes in bar 1 and applies from bar 2.
+    // Song 0 plays patterns 1, 2; song 1 plays 3, 2, 0; the chain is 2, 1.
+    struct Case { const char* name; bool songFirst; int songLater; bool chainLater; std::vector<int> bars; int pos; };
+    const Case cases[] = {
+        { "another song from its first row", true, 1, false, { 11, 12, 13, 12, 10 }, 2 },
+        { "the same song goes on", true, 0, false, { 11, 12, 11, 12, 11 }, 0 },
+        { "a chain from its first entry", false, 0, true, { 10, 10, 12, 11, 12 }, 0 },
+        { "song mode left for the chain", true, -1, true, { 11, 12, 12, 11, 12 }, 0 },
+    };
+    for (const auto& c : cases)
+    {
+        EngineRig rig;
+        for (int p = 0; p < 4; ++p)
+            rig.on (0, 0, 10 + p, p);
+        Song* songs = rig.project->songs;
+        songs[0].count = 2;
+        songs[0].slots[0] = { 1, 1 };
+        songs[0].slots[1] = { 2, 1 };
+        songs[1].count = 3;
+        songs[1].slots[0] = { 3, 1 };
+        songs[1].slots[1] = { 2, 1 };
+        songs[1].slots[2] = { 0, 1 };
+        rig.engine->songMode = c.songFirst;
+        rig.engine->playing = true;
+        rig.beforeCall = [&] (int call, long long)
+        {
+            if (call != 150)
+                return;
+            if (c.songLater >= 0)
+                rig.engine->curSong = c.songLater;
+            else
+                rig.engine->songMode = false;
+            if (c.chainLater)
+            {
+                rig.project->chain.count = 2;
+                rig.project->chain.patterns[0] = 2;
+                rig.project->chain.patterns[1] = 1;
+            }
+        };
+        rig.run (5 * kBar - 1000, 1000);
+        EXPECT_EQ (rig.velocities (0), c.bars) << c.name;
+        EXPECT_EQ (rig.engine->songPos.load(), c.pos) << c.name;
+    }
+}
+} // namespace trv::test

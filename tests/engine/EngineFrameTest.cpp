@@ -166,3 +166,75 @@ TEST (EngineFrame, SameCallSizesGiveTheSameEventsEveryRun)
     }
 }
 } // namespace trv::test
+
+namespace trv::test
+{
+TEST (EngineFrame, CallSizesDoNotMoveTheSequencersHits)
+{
+    // Everything that draws no random number: orders, lengths, speeds, swing, micro timing, ratchets and
+    // their curves, pass conditions, fill hold with Roll, and a chain of patterns of different lengths,
+    // at tempos whose steps fall between samples, on the internal transport and following a host. The
+    // note-ons must not depend on how the time is cut.
+    auto noteOns = [] (bool host, int callSize)
+    {
+        EngineRig rig (44100.0, 2048);
+        rig.globals[GlobalParam::tempo] = 133.3f;
+        if (host)
+            rig.followHost (97.3, 3.3);
+        rig.globals[GlobalParam::swing] = 0.37f;
+        rig.globals[GlobalParam::filltype] = 1.0f;
+        rig.globals[GlobalParam::fillamt] = 0.8f;
+        const int orders[8] = { 0, 2, 3, 4, 5, 8, 10, 11 };
+        const int speeds[8] = { 4, 6, 3, 7, 5, 2, 8, 4 };
+        for (int p = 0; p < 3; ++p)
+        {
+            rig.project->patterns[p].length = (uint8_t) (p == 0 ? 16 : (p == 1 ? 12 : 7));
+            for (int t = 0; t < 8; ++t)
+            {
+                rig.seq (t, p).length = (uint8_t) (3 + t + 2 * p);
+                rig.seq (t, p).playMode = (uint8_t) orders[(t + p) % 8];
+                rig.seq (t, p).speed = (uint8_t) speeds[(t + p) % 8];
+                for (int s = (t + p) % 2; s < 16; s += 1 + (t + s) % 3)
+                {
+                    auto& st = rig.on (t, s, 20 + 5 * p + s, p);
+                    st.repeats = (uint8_t) (1 + (s + t) % 4);
+                    st.curve = (uint8_t) ((s + p) % 5 == 4 ? 6 : (s + p) % 5); // no Random curve
+                    st.micro = (int8_t) ((s * 7 + t * 5) % 47 - 23);
+                    st.cond = (uint8_t) ((s + t) % 6 == 0 ? 7 + (s % 11) : ((s + t) % 6 == 1 ? 5 : 0));
+                }
+            }
+        }
+        rig.project->chain.count = 3;
+        rig.project->chain.patterns[0] = 0;
+        rig.project->chain.patterns[1] = 1;
+        rig.project->chain.patterns[2] = 2;
+        rig.globals[GlobalParam::fill] = 1.0f;
+        rig.engine->playing = true;
+        rig.run (300000, callSize);
+
+        std::vector<MidiOut> ons;
+        for (const auto& m : rig.sent)
+            if (m.on)
+                ons.push_back (m);
+        return ons;
+    };
+
+    for (const bool host : { false, true })
+    {
+        const auto want = noteOns (host, 2048);
+        EXPECT_GT (want.size(), 500u);
+        for (const int callSize : { 1, 7, 64, 100, 333, 512, 1031 })
+        {
+            const auto got = noteOns (host, callSize);
+            ASSERT_EQ (got.size(), want.size()) << "host " << host << ", calls of " << callSize;
+            for (size_t i = 0; i < got.size(); ++i)
+            {
+                const auto where = ::testing::Message() << "host " << host << ", calls of " << callSize << ", note " << i;
+                ASSERT_EQ (got[i].time, want[i].time) << where;
+                ASSERT_EQ (got[i].note, want[i].note) << where;
+                ASSERT_EQ (got[i].vel, want[i].vel) << where;
+            }
+        }
+    }
+}
+} // namespace trv::test

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
+
 namespace trv::test
 {
 namespace
@@ -176,6 +179,72 @@ TEST (Hits, LockOnlyStepsChangeTheSoundUntilTheTracksNextEvent)
     EXPECT_GT (rig.rms (6000, 12000), 0.001);
     EXPECT_EQ (rig.rms (12000 + DrumEngine::kChunk, 24000), 0.0); // the gain ramps down over one chunk
     EXPECT_GT (rig.rms (24000, 30000), 0.001);
+}
+
+TEST (Hits, AMidiOrPadHitEndsTheLocksOfTheStepBefore)
+{
+    // Step 0 locks the volume to 0, so its hit is silent; at sample 3000 another hit comes in.
+    struct Case { const char* name; int note; bool pad; bool heard; };
+    const Case cases[] = {
+        { "note on the track", 36, false, true },
+        { "pad hit on the track", -1, true, true },
+        { "note on another track", 37, false, false },
+    };
+    for (const auto& c : cases)
+    {
+        EngineRig rig;
+        linearRig (rig);
+        rig.trackVals[1][TrackParam::vol] = 0.0f;
+        rig.on (0, 0).addLock (TrackParam::vol, 0.0f);
+        rig.engine->playing = true;
+        rig.beforeCall = [&] (int call, long long)
+        {
+            if (call != 3)
+                return;
+            if (c.pad)
+                rig.engine->playMask = 1;
+            else
+                rig.midi.addEvent (juce::MidiMessage::noteOn (1, c.note, (juce::uint8) 100), 0);
+        };
+        rig.run (5000, 1000);
+        EXPECT_EQ (rig.rms (0, 3000), 0.0) << c.name;
+        EXPECT_EQ (rig.rms (3000, 5000) > 0.001, c.heard) << c.name;
+    }
+}
+
+TEST (Hits, AStepReadsNoMoreThanItsEightLocks)
+{
+    // A raw lock count of 200 (as a bad copy could leave it) on the only step of a one-step track. The
+    // steps behind it hold nothing but words that, read as locks, would lock the volume to about zero.
+    auto render = [] (bool lockOnly, bool poisonBehind)
+    {
+        EngineRig rig;
+        linearRig (rig);
+        rig.seq (0).length = 1;
+        Step& st = rig.step (0, 0);
+        st.addLock (TrackParam::pan, 0.3f);
+        st.lockCount = 200;
+        if (lockOnly)
+            rig.engine->playMask = 1; // the lock-only step then changes a sounding hit
+        else
+            st.on = 1;
+        if (poisonBehind)
+        {
+            uint32_t words[sizeof (Step) / 4];
+            std::fill (std::begin (words), std::end (words), (uint32_t) TrackParam::vol);
+            for (int s = 1; s < kNumSteps; ++s)
+                std::memcpy (&rig.step (0, s), words, sizeof (words));
+        }
+        rig.engine->playing = true;
+        rig.run (8192, 1024);
+        return rig.audio;
+    };
+    for (const bool lockOnly : { false, true })
+    {
+        const auto clean = render (lockOnly, false);
+        ASSERT_NE (clean, std::vector<float> (clean.size(), 0.0f)) << "lock-only " << lockOnly;
+        EXPECT_EQ (render (lockOnly, true), clean) << "lock-only " << lockOnly;
+    }
 }
 
 TEST (Hits, StopVoicesFadesEverythingAndTheTransportStopDoesNot)

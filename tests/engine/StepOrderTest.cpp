@@ -63,6 +63,22 @@ TEST (StepOrder, FixedOrdersWalkTheirSequences)
         EXPECT_EQ (playOrder (c.order, c.length, (int) c.steps.size()), c.steps) << c.name;
 }
 
+TEST (StepOrder, HashedOrdersFollowTheirFormulas)
+{
+    // Expected steps worked out from the hash by hand, for two tracks (the track enters every formula).
+    struct Case { const char* name; int order; int length; int track; std::vector<int> steps; };
+    const Case cases[] = {
+        { "Random, track 1", 4, 7, 0, { 0, 5, 3, 5, 1, 1, 5, 6, 6, 6, 4, 4, 5, 2, 5, 1 } },
+        { "Random, track 4", 4, 7, 3, { 3, 6, 1, 5, 1, 5, 5, 5, 1, 2, 6, 5, 0, 0, 1, 5 } },
+        { "Drunk Walk, track 1", 5, 7, 0, { 0, 1, 0, 1, 2, 3, 4, 5, 6, 0, 1, 1, 2, 3, 3, 3 } },
+        { "Drunk Walk, track 4", 5, 7, 3, { 3, 2, 3, 4, 4, 5, 6, 0, 6, 0, 1, 0, 1, 0, 0, 1 } },
+        { "Shuffle, track 1", 11, 8, 0, { 6, 7, 3, 2, 1, 0, 5, 4, 4, 5, 6, 1, 2, 0, 3, 7, 5, 6, 4, 3, 7, 1, 2, 0 } },
+        { "Shuffle, track 4", 11, 8, 3, { 4, 7, 6, 3, 5, 0, 1, 2, 2, 5, 6, 0, 3, 7, 4, 1, 5, 6, 2, 3, 1, 0, 4, 7 } },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (playOrder (c.order, c.length, (int) c.steps.size(), c.track), c.steps) << c.name;
+}
+
 TEST (StepOrder, LengthOneAlwaysPlaysStepZero)
 {
     for (int order = 0; order < 12; ++order)
@@ -111,6 +127,53 @@ TEST (StepOrder, RandomAndDrunkWalkStayInRangeAndRepeat)
     {
         const int d = ((walk[i] - walk[i - 1]) % length + length) % length;
         EXPECT_TRUE (d == 0 || d == 1 || d == length - 1) << "tick " << i;
+    }
+}
+} // namespace trv::test
+
+namespace trv::test
+{
+TEST (StepOrder, ShownStepIsThePlayingStepAndMinusOneBeforeThePatternStarts)
+{
+    // The host starts half a beat before the pattern; track 1 plays 4 steps in reverse, a step every
+    // 6000 samples from sample 12000. A call ending where a step begins still shows the step before.
+    struct Case { long long end; int shown; };
+    const Case cases[] = {
+        { 1000, -1 }, { 11999, -1 }, { 13000, 3 }, { 18000, 3 }, { 19000, 2 }, { 25000, 1 },
+        { 31000, 0 }, { 37000, 3 }, { 120000, 2 }, { 121000, 1 }, { 127000, 0 },
+    };
+    EngineRig rig;
+    rig.seq (0).length = 4;
+    rig.seq (0).playMode = 1;
+    rig.followHost (120.0, -0.5);
+    long long done = 0;
+    for (const auto& c : cases)
+    {
+        rig.run (c.end - done, 1000);
+        done = c.end;
+        EXPECT_EQ (rig.engine->curStep[0].load(), c.shown) << "after sample " << c.end;
+    }
+}
+
+TEST (StepOrder, MutedTracksShowTheirStepButPlayNothing)
+{
+    struct Case { float mute; bool plays; };
+    const Case cases[] = { { 0.0f, true }, { 0.5f, true }, { 0.51f, false }, { 1.0f, false } };
+    EngineRig rig;
+    for (int t = 0; t < 4; ++t)
+    {
+        rig.seq (t).length = 4;
+        for (int s = 0; s < 4; ++s)
+            rig.on (t, s);
+        rig.globals[GlobalParam::mute1 + t] = cases[t].mute;
+    }
+    rig.engine->playing = true;
+    rig.run (5 * 6000 + 100, 1000);
+    for (int t = 0; t < 4; ++t)
+    {
+        EXPECT_EQ (rig.engine->curStep[t].load(), 1) << "mute " << cases[t].mute;
+        EXPECT_EQ (rig.engine->hitCount[t].load(), cases[t].plays ? 6 : 0) << "mute " << cases[t].mute;
+        EXPECT_EQ (rig.hits (t).size(), cases[t].plays ? 6u : 0u) << "mute " << cases[t].mute;
     }
 }
 } // namespace trv::test

@@ -126,6 +126,7 @@ TEST (StepTiming, LateRatchetsSurviveEveryCallSize)
 
 TEST (StepTiming, TracksKeepTheirOwnLengthAndSpeed)
 {
+    // Step 0 of each track; the cases play eight at a time, one per track.
     struct Case { int length; int speed; std::vector<long long> at; };
     const Case cases[] = {
         { 3, 4, { 0, 18000, 36000, 54000, 72000, 90000, 108000 } },   // 1x, runs on across the pattern end
@@ -138,18 +139,25 @@ TEST (StepTiming, TracksKeepTheirOwnLengthAndSpeed)
         { 1, 0, { 0, 48000, 96000 } },                                // 1/8x: a step lasts two beats
         { 0, 4, { 0, 6000, 12000, 18000, 24000, 30000, 36000, 42000, 48000, 54000, 60000, 66000, 72000, 78000,
                   84000, 90000, 96000, 102000, 108000 } },            // a stored length 0 counts as 1
+        { 3, 1, { 0, 72000 } },                                       // 1/4x: a step lasts a beat
+        { 4, 5, { 0, 16000, 32000, 48000, 64000, 80000, 96000 } },    // 3/2x
+        { 100, 8, { 0, 96000 } },                                     // a stored length above 64 counts as 64
     };
-    EngineRig rig;
-    for (int t = 0; t < 8; ++t)
+    const int numCases = (int) std::size (cases);
+    for (int first = 0; first < numCases; first += 8)
     {
-        rig.seq (t).length = (uint8_t) cases[t].length;
-        rig.seq (t).speed = (uint8_t) cases[t].speed;
-        rig.on (t, 0, 100);
+        EngineRig rig;
+        for (int t = 0; t < 8 && first + t < numCases; ++t)
+        {
+            rig.seq (t).length = (uint8_t) cases[first + t].length;
+            rig.seq (t).speed = (uint8_t) cases[first + t].speed;
+            rig.on (t, 0, 100);
+        }
+        rig.engine->playing = true;
+        rig.run (110000, 1000);
+        for (int t = 0; t < 8 && first + t < numCases; ++t)
+            EXPECT_EQ (rig.times (t), cases[first + t].at) << "case " << first + t;
     }
-    rig.engine->playing = true;
-    rig.run (110000, 1000);
-    for (int t = 0; t < 8; ++t)
-        EXPECT_EQ (rig.times (t), cases[t].at) << "track " << t;
 }
 
 TEST (StepTiming, AtMost512EventsPerSegment)
