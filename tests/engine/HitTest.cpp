@@ -1,9 +1,14 @@
 // What a hit does to the sound: effective values with morph and locks, velocity, choke, releases.
 #include "EngineFixture.h"
+#include "engine/EngineMath.h"
+#include "engine/VoiceMath.h"
 #include "model/Instruments.h"
+#include "model/VoicePatch.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -44,6 +49,13 @@ void linearRig (EngineRig& rig)
             for (int k = 0; k < kNumTrackParams; ++k)
                 kit.values[t][k] = rig.trackVals[t][k];
     rig.keepAudio = true;
+}
+
+// The first random phase a trigger draws from the seed of hit serial k: it shows which serial seeded a voice.
+double firstPhaseOfSerial (uint32_t k)
+{
+    uint32_t x = mixHash (k);
+    return (double) voice::unitOf (voice::nextRandom (x));
 }
 
 std::vector<float> padHit (EngineRig& rig, int samples = 4096)
@@ -142,7 +154,8 @@ TEST (Hits, ChokeGroupsCutEachOther)
 {
     // Track 0 holds a note; track 1 (silent, volume 0) is hit 0.1 s later.
     struct Case { int group0; int group1; bool cut; };
-    const Case cases[] = { { 1, 1, true }, { 3, 3, true }, { 1, 2, false }, { 0, 0, false }, { 2, 0, false } };
+    const Case cases[] = { { 1, 1, true },   { 3, 3, true },   { 1, 2, false },
+                           { 0, 0, false },  { 2, 0, false },  { 0, 1, false } }; // group 0 never chokes nor is choked
     for (const auto& c : cases)
     {
         EngineRig rig;
@@ -244,6 +257,106 @@ TEST (Hits, AStepReadsNoMoreThanItsEightLocks)
         const auto clean = render (lockOnly, false);
         ASSERT_NE (clean, std::vector<float> (clean.size(), 0.0f)) << "lock-only " << lockOnly;
         EXPECT_EQ (render (lockOnly, true), clean) << "lock-only " << lockOnly;
+    }
+}
+
+TEST (Hits, VoicePairsTakeTurnsAndEveryLayeredHitUsesTwoSerials)
+{
+    // Pad hits on track 0, one per call; the kick holds, so every earlier voice is still sounding.
+    struct Case
+    {
+        bool layered;
+        int mainVoice, layerVoice;
+        std::vector<int> releasing;
+        uint32_t mainSerial; // the hit serial whose hash seeded the main voice; the layer takes the next
+    };
+    const Case cases[] = {
+        { true, 1, 3, {}, 1 },
+        { true, 0, 2, { 1, 3 }, 3 },
+        { false, 1, 2, { 0, 2, 3 }, 5 }, // no layer: the last layer voice is released, the pair stays
+        { true, 0, 3, { 1, 2 }, 6 },     // a voice releasing from two hits ago is restarted
+    };
+    EngineRig rig;
+    linearRig (rig);
+    const auto& tr = rig.engine->tracks[0];
+    for (const Case& c : cases)
+    {
+        rig.trackVals[0][TrackParam::layinst] = c.layered ? (float) (analogSnare() + 1) : 0.0f;
+        rig.engine->playMask = 1;
+        rig.run (256, 256);
+
+        const auto where = ::testing::Message() << "hit with main serial " << c.mainSerial;
+        EXPECT_EQ (tr.mainVoice, c.mainVoice) << where;
+        EXPECT_EQ (tr.layerVoice, c.layerVoice) << where;
+        EXPECT_EQ (tr.layerDef, c.layered ? &instrument (analogSnare()) : nullptr) << where;
+        EXPECT_EQ (tr.voices[c.mainVoice].metalPhase[0], firstPhaseOfSerial (c.mainSerial)) << where;
+        if (c.layered)
+        {
+            EXPECT_EQ (tr.voices[c.layerVoice].metalPhase[0], firstPhaseOfSerial (c.mainSerial + 1)) << where;
+        }
+        for (int v = 0; v < 4; ++v)
+        {
+            const bool released = std::find (c.releasing.begin(), c.releasing.end(), v) != c.releasing.end();
+            EXPECT_EQ (tr.voices[v].releasing, released) << where << " voice " << v;
+        }
+    }
+}
+
+TEST (Hits, LayerNumberPicksTheInstrumentBelowItAndItsGain)
+{
+    struct Case { float layinst; int expected; }; // -1: no layer
+    const Case cases[] = { { 0.0f, -1 }, { -3.0f, -1 }, { 1.0f, 0 }, { 18.0f, 17 }, { 50.0f, 49 },
+                           { 51.0f, 49 }, { 80.0f, 49 } };
+    for (const Case& c : cases)
+    {
+        EngineRig rig;
+        linearRig (rig);
+        rig.trackVals[0][TrackParam::velsens] = 0.0f; // level 1 at any velocity
+        rig.trackVals[0][TrackParam::layinst] = c.layinst;
+        rig.trackVals[0][TrackParam::laymut] = 5.0f;
+        rig.trackVals[0][TrackParam::laylevel] = 0.5f;
+        rig.engine->playMask = 1;
+        rig.run (32, 32);
+
+        const auto& tr = rig.engine->tracks[0];
+        if (c.expected < 0)
+        {
+            EXPECT_EQ (tr.layerDef, nullptr) << c.layinst;
+            EXPECT_FALSE (tr.voices[2].active || tr.voices[3].active) << c.layinst;
+            continue;
+        }
+        EXPECT_EQ (tr.layerDef, &instrument (c.expected)) << c.layinst;
+        EXPECT_EQ (tr.voices[tr.layerVoice].def, &instrument (c.expected)) << c.layinst;
+        EXPECT_FLOAT_EQ (tr.voices[tr.layerVoice].level, kVarGain[c.expected][5] * 0.5f * 1.3f) << c.layinst;
+    }
+}
+
+TEST (Hits, SlicerKeepsTheNoteForItsVoiceButTransposesNothing)
+{
+    // MIDI note 67 on the selected track: the main voice gets 7 semitones; the track's pitch note (heard on
+    // the layer) moves with it except under the Slicer.
+    const int slicer = findInstrument ("Slicer");
+    ASSERT_GE (slicer, 0);
+    struct Case { int inst; int trackNote; float layerRatio; };
+    const Case cases[] = { { slicer, 0, 1.0f }, { analogKick(), 7, std::exp2 (7.0f / 12.0f) } };
+    for (const Case& c : cases)
+    {
+        float layerFreq[2] {};
+        for (int k = 0; k < 2; ++k)
+        {
+            EngineRig rig;
+            linearRig (rig);
+            rig.trackVals[0][TrackParam::inst] = (float) c.inst;
+            rig.trackVals[0][TrackParam::layinst] = (float) (analogSnare() + 1);
+            rig.midi.addEvent (juce::MidiMessage::noteOn (1, k == 0 ? 36 : 67, (juce::uint8) 100), 0);
+            rig.run (64, 64);
+            const auto& tr = rig.engine->tracks[0];
+            EXPECT_EQ (tr.voices[tr.mainVoice].note, k == 0 ? 0 : 7) << c.inst;
+            EXPECT_EQ (tr.note, k == 0 ? 0 : c.trackNote) << c.inst;
+            ASSERT_TRUE (tr.voices[tr.layerVoice].active) << c.inst;
+            layerFreq[k] = tr.voices[tr.layerVoice].freq;
+        }
+        EXPECT_NEAR (layerFreq[1] / layerFreq[0], c.layerRatio, 1e-5f) << c.inst;
     }
 }
 

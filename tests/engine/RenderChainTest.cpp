@@ -71,6 +71,18 @@ public:
         param (t, TrackParam::lfoamt) = amount;
     }
 
+    // A "Saw Up" LFO on the volume at full depth over volume 0.5: vol' = 0.5 x (1 + 2 phase - 1) = phase.
+    void sawOnVolume (int t, int mode, float sync, float rate)
+    {
+        param (t, TrackParam::vol) = 0.5f;
+        param (t, TrackParam::lfowave) = 2.0f;
+        param (t, TrackParam::lfomode) = (float) mode;
+        param (t, TrackParam::lfodest) = 8.0f;
+        param (t, TrackParam::lfoamt) = 1.0f;
+        param (t, TrackParam::lfosync) = sync;
+        param (t, TrackParam::lforate) = rate;
+    }
+
     // A track playing the host input straight through (or gated, for a gate mutation), by default to its
     // own bus only.
     void liveInput (int t, int mutation = 0, int route = 1)
@@ -155,6 +167,12 @@ float gateControl (int mutation, float b)
     float freqMul = 1.0f;
     buildPatch (instrument (kInputInst), mutation, 0.5f, b, 0.5f, controls, freqMul);
     return controls[1];
+}
+
+// The LFO phase of the latest chunk under sawOnVolume, read from the track's left bus: the gain is 1.3 phase^2.
+double heardPhase (const ChainRig& rig, int t, int n)
+{
+    return std::sqrt (rig.bus[t][0][(size_t) n - 1] / (rig.input * inputGain()) / 1.3);
 }
 
 float peakOf (const std::vector<float>& x, int n)
@@ -597,18 +615,44 @@ TEST (RenderChain, LfoRateFollowsSyncEntryOrFreeRate)
     {
         ChainRig rig;
         rig.liveInput (t);
-        rig.param (t, TrackParam::vol) = 0.5f;
-        rig.param (t, TrackParam::lfowave) = 2.0f; // "Saw Up": vol' = 0.5 x (1 + 2 phase - 1) = phase
-        rig.param (t, TrackParam::lfomode) = 0.0f;
-        rig.param (t, TrackParam::lfodest) = 8.0f;
-        rig.param (t, TrackParam::lfoamt) = 1.0f;
-        rig.param (t, TrackParam::lfosync) = c.sync;
-        rig.param (t, TrackParam::lforate) = c.rate;
+        rig.sawOnVolume (t, 0, c.sync, c.rate);
         rig.renderCalls (chunks, n);
 
         const double expected = c.hz * chunks * n / 48000.0;
-        const double g = rig.bus[t][0][n - 1] / (rig.input * inputGain());
-        EXPECT_NEAR (expected, std::sqrt (g / 1.3), 1e-4 + 1e-3 * expected) << "sync " << c.sync;
+        EXPECT_NEAR (expected, heardPhase (rig, t, n), 1e-4 + 1e-3 * expected) << "sync " << c.sync;
+    }
+}
+
+TEST (RenderChain, HitsRestartTheLfoUnlessItRunsFree)
+{
+    struct Case
+    {
+        int mode; // 0 "Free", 1 "Retrigger", 2 "One-Shot"
+        int chunksBefore;
+        double before, after; // the phase heard before the hit and after the hit's chunk
+    };
+    // 3 Hz in 32-sample chunks at 48 kHz: 0.002 of a cycle per chunk.
+    const Case cases[] = {
+        { 0, 300, 0.6, 0.602 },
+        { 1, 300, 0.6, 0.002 },
+        { 1, 700, 0.4, 0.002 },     // wrapped once
+        { 2, 300, 0.6, 0.002 },
+        { 2, 700, 0.99999, 0.002 }, // held at the end of its cycle until the hit
+        { 0, 700, 0.4, 0.402 },
+    };
+    constexpr int t = 4;
+    constexpr int n = 32;
+    for (const Case& c : cases)
+    {
+        ChainRig rig;
+        rig.liveInput (t);
+        rig.sawOnVolume (t, c.mode, 0.0f, 3.0f);
+
+        rig.renderCalls (c.chunksBefore, n);
+        EXPECT_NEAR (c.before, heardPhase (rig, t, n), 1e-4) << "mode " << c.mode << " before the hit";
+        rig.hit (t);
+        rig.render (n);
+        EXPECT_NEAR (c.after, heardPhase (rig, t, n), 1e-4) << "mode " << c.mode << " after the hit";
     }
 }
 
