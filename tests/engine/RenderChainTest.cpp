@@ -662,9 +662,10 @@ TEST (RenderChain, LatestVoicesGetControlsFromTheWorkingValues)
     {
         float a, pitch, laypitch, decay;
         int note;
-        int lfoDest; // 1 "Pitch", 2 "A", 5 "Decay"; the square LFO gives v = lfoAmt
+        int lfoDest; // 1 "Pitch", 2 "A", 3 "B", 4 "C", 5 "Decay"; the square LFO gives v = lfoAmt
         float lfoAmt;
         float aUsed, pitchUsed, decayScale;
+        float macroB = 0.5f, macroC = 0.5f, bUsed = 0.5f, cUsed = 0.5f;
     };
     const Case cases[] = {
         { 0.3f, 5.0f, -7.0f, 0.5f, 0, 0, 0.0f, 0.3f, 5.0f, 1.0f },
@@ -675,6 +676,9 @@ TEST (RenderChain, LatestVoicesGetControlsFromTheWorkingValues)
         { 0.5f, 0.0f, 0.0f, 0.0f, 0, 0, 0.0f, 0.5f, 0.0f, 0.125f },
         { 0.5f, 0.0f, 0.0f, 0.9f, 0, 5, 1.0f, 0.5f, 0.0f, 8.0f },   // decay' 1.4 held at 1
         { 0.5f, 0.0f, 0.0f, 0.75f, 0, 5, 0.0f, 0.5f, 0.0f, 2.8284271f },
+        { 0.5f, 0.0f, 0.0f, 0.5f, 0, 3, 0.25f, 0.5f, 0.0f, 1.0f, 0.2f, 0.9f, 0.45f, 0.9f },  // b' only
+        { 0.5f, 0.0f, 0.0f, 0.5f, 0, 4, 0.5f, 0.5f, 0.0f, 1.0f, 0.2f, 0.9f, 0.2f, 1.0f },    // c' 1.4 held at 1
+        { 0.5f, 0.0f, 0.0f, 0.5f, 0, 4, -0.5f, 0.5f, 0.0f, 1.0f, 0.2f, 0.3f, 0.2f, 0.0f },   // c' -0.2 held at 0
     };
     constexpr int t = 3;
     constexpr int layer = 8; // "Tom Analog"
@@ -686,6 +690,8 @@ TEST (RenderChain, LatestVoicesGetControlsFromTheWorkingValues)
         rig.param (t, TrackParam::layinst) = (float) (layer + 1);
         rig.param (t, TrackParam::laymut) = 1.0f;
         rig.param (t, TrackParam::a) = c.a;
+        rig.param (t, TrackParam::b) = c.macroB;
+        rig.param (t, TrackParam::c) = c.macroC;
         rig.param (t, TrackParam::pitch) = c.pitch;
         rig.param (t, TrackParam::laypitch) = c.laypitch;
         rig.param (t, TrackParam::decay) = c.decay;
@@ -702,7 +708,7 @@ TEST (RenderChain, LatestVoicesGetControlsFromTheWorkingValues)
         float controls[kNumControls];
         float freqMul = 1.0f;
         const InstDef& mainDef = instrument (kKick);
-        buildPatch (mainDef, 2, c.aUsed, 0.5f, 0.5f, controls, freqMul);
+        buildPatch (mainDef, 2, c.aUsed, c.bUsed, c.cUsed, controls, freqMul);
         const GenVoice& mainVoice = tr.voices[tr.mainVoice];
         for (int k = 0; k < kNumControls; ++k)
             EXPECT_EQ (controls[k], mainVoice.ctrl[k]) << where << " main slot " << k;

@@ -300,6 +300,60 @@ TEST (TrackTone, CrushStillFollowsItsAmountAfterMinutesBelow48k)
     EXPECT_LE (countChanges (y, 0, y.size()), 9);
 }
 
+TEST (TrackTone, DriveInsertSettlesWithoutItsBiasAndFiltersAtItsTone)
+{
+    juce::ScopedNoDenormals noDenormals;
+    // A steady input settles at (S(h x + b) - S(b)) x 0.5 / S(0.5 h): silence stays silent despite the bias.
+    struct Level { float amt, in; };
+    for (const Level& c : { Level { 0.0f, 0.5f }, Level { 0.0f, -0.2f }, Level { 1.0f, 0.0f }, Level { 0.5f, 0.0f },
+                            Level { 1.0f, 0.02f }, Level { 0.5f, -0.1f }, Level { 1.0f, 2.0f } })
+    {
+        TrackTone tone = prepared();
+        const std::vector<float> y = run (tone, std::vector<float> (4800, c.in), withInsert (Type::drive, c.amt, 0.5f));
+        const float h = 1.0f + 24.0f * c.amt, b = 0.2f * c.amt;
+        const float expected = (trv::saturate (h * c.in + b) - trv::saturate (b)) * 0.5f / trv::saturate (0.5f * h);
+        EXPECT_NEAR (y.back(), expected, 1e-5f) << "amt " << c.amt << " in " << c.in;
+    }
+
+    // At amount 0 a small signal passes the one-pole tone filter: 500 Hz at par 0, about 19.7 kHz at par 1.
+    struct Tone { float par; double hz; };
+    for (const Tone& c : { Tone { 0.0f, 100.0 }, Tone { 0.0f, 500.0 }, Tone { 0.0f, 4000.0 }, Tone { 1.0f, 4000.0 },
+                           Tone { 1.0f, 15000.0 }, Tone { 0.5f, 3000.0 } })
+    {
+        TrackTone tone = prepared();
+        const std::vector<float> y = run (tone, sine (c.hz, 48000.0, 24000, 0.001f), withInsert (Type::drive, 0.0f, c.par));
+        const double pole = std::exp (-2.0 * M_PI * 500.0 * std::exp2 (5.3 * c.par) / 48000.0);
+        const double w = 2.0 * M_PI * c.hz / 48000.0;
+        const double response = (1.0 - pole) / std::sqrt (1.0 - 2.0 * pole * std::cos (w) + pole * pole);
+        const double gain = rms (y, 12000, 24000) / (0.001 / std::sqrt (2.0));
+        EXPECT_NEAR (gain, response * 0.5 / trv::saturate (0.5f), 0.005) << "par " << c.par << " at " << c.hz;
+    }
+}
+
+TEST (TrackTone, FoldSendsTheInputThroughAnOffsetSine)
+{
+    juce::ScopedNoDenormals noDenormals;
+    // (sin (x h pi / 2 + o) - sin (o)) x 0.8 with h = 1 + 8 amt and o = 2 (par - 0.5).
+    struct Case { float amt, par, in, out; };
+    const Case cases[] = {
+        { 0.0f, 0.5f, 1.0f, 0.8f },
+        { 0.0f, 0.5f, -1.0f, -0.8f },
+        { 0.0f, 0.5f, 2.0f, 0.0f },          // folded back through zero
+        { 1.0f, 0.5f, 1.0f / 9.0f, 0.8f },
+        { 1.0f, 0.5f, 3.0f / 9.0f, -0.8f },
+        { 0.3f, 1.0f, 0.0f, 0.0f },          // silence stays silent at any offset
+        { 0.0f, 1.0f, 1.0f, (std::sin ((float) M_PI / 2.0f + 1.0f) - std::sin (1.0f)) * 0.8f },
+        { 0.0f, 0.0f, 0.5f, (std::sin ((float) M_PI / 4.0f - 1.0f) - std::sin (-1.0f)) * 0.8f },
+    };
+    for (const auto& c : cases)
+    {
+        TrackTone tone = prepared();
+        float x = c.in;
+        tone.process (&x, 1, withInsert (Type::fold, c.amt, c.par));
+        EXPECT_NEAR (x, c.out, 1e-5f) << "amt " << c.amt << " par " << c.par << " in " << c.in;
+    }
+}
+
 TEST (TrackTone, RingAtFullAmountIsAPureRingModulator)
 {
     juce::ScopedNoDenormals noDenormals;
