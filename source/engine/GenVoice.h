@@ -84,36 +84,56 @@ struct GenVoice
     bool finished = false;
 
 private:
-    // Gate, release and gain at the start of every sample: returns the sample's gain, or a negative value
-    // when the release has ended and the voice has just turned inactive.
-    float stepGate (float releaseFactor) noexcept
+    // Gate, release and gain of a render call, held in locals while the call runs.
+    struct Gate
     {
-        if (stage == 0)
-        {
-            gate += attackInc;
-            if (gate >= 1.0f)
-            {
-                gate = 1.0f;
-                stage = 1;
-            }
-        }
-        else if (stage == 1)
-        {
-            holdLeft -= 1.0f;
-            if (holdLeft <= 0.0f)
-                stage = 2;
-        }
+        int32_t stage;
+        float gate, attackInc, holdLeft, releaseGain, level;
+        bool releasing;
+        bool ended = false; // the release has faded out: the voice turns inactive
 
-        if (releasing)
+        // The start of every sample: returns the sample's gain, or a negative value once the release ends.
+        float step (float releaseFactor) noexcept
         {
-            releaseGain *= releaseFactor;
-            if (releaseGain < 0.0001f)
+            if (stage == 0)
             {
-                active = false;
-                return -1.0f;
+                gate += attackInc;
+                if (gate >= 1.0f)
+                {
+                    gate = 1.0f;
+                    stage = 1;
+                }
             }
+            else if (stage == 1)
+            {
+                holdLeft -= 1.0f;
+                if (holdLeft <= 0.0f)
+                    stage = 2;
+            }
+
+            if (releasing)
+            {
+                releaseGain *= releaseFactor;
+                if (releaseGain < 0.0001f)
+                {
+                    ended = true;
+                    return -1.0f;
+                }
+            }
+            return releaseGain * gate * level;
         }
-        return releaseGain * gate * level;
+    };
+
+    Gate gateFor() const noexcept { return { stage, gate, attackInc, holdLeft, releaseGain, level, releasing }; }
+
+    void storeGate (const Gate& g) noexcept
+    {
+        stage = g.stage;
+        gate = g.gate;
+        holdLeft = g.holdLeft;
+        releaseGain = g.releaseGain;
+        if (g.ended)
+            active = false;
     }
 
     // The release fade per sample: 0.9965 at 48 kHz, about 55 ms to silence at any rate.

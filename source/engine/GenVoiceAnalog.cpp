@@ -21,6 +21,7 @@ using voice::roundControl;
 constexpr int32_t kVirtualAnalog = 2;
 constexpr float kTwoPi = 6.28318530717959f;
 constexpr float kHalfMaxStep = 0.45f;
+constexpr int kStretch = 32; // samples per pass of the render stages
 
 // Phases that run past a cycle keep only their fraction: a step may exceed a whole cycle.
 inline double wrap (double p) noexcept
@@ -78,6 +79,33 @@ inline float modWave (int wave, double phase, float held) noexcept
         case 1: return std::sin (kTwoPi * (float) phase + 2.5f * s);
         case 2: return saturate (4.0f * s);
         default: return held;
+    }
+}
+
+// One voice of oscillator 1 over a stretch: its phase steps by ratio x step[i]; the wave is written into a,
+// or added to it.
+template <int Wave>
+void voiceLoop (double& phase, float ratio, const float* step, float* a, int count, float pw, bool add) noexcept
+{
+    double p = phase;
+    for (int i = 0; i < count; ++i)
+    {
+        const float inc = ratio * step[i];
+        p = wrap (p + inc);
+        const float w = oscWave (Wave, p, std::min (std::fabs (inc), kHalfMaxStep), pw);
+        a[i] = add ? a[i] + w : w;
+    }
+    phase = p;
+}
+
+void runVoice (int wave, double& phase, float ratio, const float* step, float* a, int count, float pw, bool add) noexcept
+{
+    switch (wave)
+    {
+        case 0: voiceLoop<0> (phase, ratio, step, a, count, pw, add); break;
+        case 1: voiceLoop<1> (phase, ratio, step, a, count, pw, add); break;
+        case 2: voiceLoop<2> (phase, ratio, step, a, count, pw, add); break;
+        default: voiceLoop<3> (phase, ratio, step, a, count, pw, add); break;
     }
 }
 
@@ -181,51 +209,134 @@ void GenVoice::renderAnalog (float* out, int n) noexcept
     const float noiseGain = noiseMode == 1 ? 2.0f * noiseRes + 1.0f : 1.0f;
     const float relFactor = releaseFactor();
 
-    for (int i = 0; i < n; ++i)
+    // The call runs stage by stage over stretches of up to kStretch samples, each stage a plain loop
+    // whose choices (waves, which sources run) are made once outside it. Every sample sees the same
+    // arithmetic, in the same order, as a loop doing all stages per sample would.
+    for (int done = 0; done < n;)
     {
-        const float g = stepGate (relFactor);
-        if (g < 0.0f)
-            return;
+        const int m = std::min (n - done, kStretch);
+        float* const dest = out + done;
+        done += m;
 
-        const float f = pitchMoves ? f0 * std::exp2 (pitchEnv * pitchAmt / 12.0f) : f0;
-
-        float o3 = 0.0f;
-        if (osc3Runs)
+        // Gate, release and gain; the release may end the voice inside the stretch.
+        float gain[kStretch];
+        int decayFrom = m; // the first sample, after its gate step, in the decay stage
+        int count = m;
         {
-            phase3 += ratio3 * f / fs;
-            if (phase3 >= 1.0)
+            Gate gs = gateFor();
+            for (int i = 0; i < m; ++i)
             {
-                phase3 = wrap (phase3);
-                shValue = voice::signedOf (voice::nextRandom (rng));
-            }
-            o3 = modWave (wave3, phase3, shValue);
-        }
-
-        if (osc2Runs)
-        {
-            const float inc2 = (fmEnv * fm3 * o3 * 0.5f + 1.0f) * m2 * f / fs;
-            phase2 = wrap (phase2 + inc2);
-            out2 = oscWave (wave2, phase2, std::min (std::fabs (inc2), kHalfMaxStep), pulseWidth);
-        }
-
-        float osc = 0.0f;
-        if (oscRuns)
-        {
-            float a = 0.0f;
-            if (level1 > 0.0f)
-            {
-                const float step = f / fs * ((fm2to1 * out2 + fm3 * o3) * fmEnv + 1.0f);
-                const float inc = ratios[0] * step;
-                phase += inc;
-                if (phase >= 1.0)
+                gain[i] = gs.step (relFactor);
+                if (gain[i] < 0.0f)
                 {
-                    phase = wrap (phase);
-                    if (sync)
-                        phase2 = phase * m2;
+                    count = i;
+                    break;
                 }
-                else if (phase < 0.0)
-                    phase = wrap (phase);
-                a = oscWave (wave1, phase, std::min (std::fabs (inc), kHalfMaxStep), pulseWidth);
+                if (gs.stage == 2 && decayFrom == m)
+                    decayFrom = i;
+            }
+            storeGate (gs);
+        }
+
+        // Envelopes, each at its value before the sample's own decay step.
+        float pitchAt[kStretch], fmAt[kStretch], clickAt[kStretch], ampAt[kStretch], noiseAt[kStretch];
+        {
+            float pe = pitchEnv, fe = fmEnv, ce = clickEnv, ae = ampEnv, ne = noiseEnv, delay = clapDelay;
+            int32_t bursts = clapLeft;
+            for (int i = 0; i < count; ++i)
+            {
+                pitchAt[i] = pe;
+                fmAt[i] = fe;
+                clickAt[i] = ce;
+                ampAt[i] = ae;
+                noiseAt[i] = ne;
+                pe *= pitchDecay;
+                fe *= fmDecay;
+                ce *= clickDecay;
+                if (i >= decayFrom)
+                    ae *= ampDecay;
+                if (bursts > 0)
+                {
+                    ne *= burstDecay;
+                    delay -= 1.0f;
+                    if (delay <= 0.0f)
+                    {
+                        ne = 1.0f;
+                        --bursts;
+                        delay = clapGap * fs;
+                    }
+                }
+                else if (i >= decayFrom)
+                    ne *= noiseDecay;
+            }
+            pitchEnv = pe;
+            fmEnv = fe;
+            clickEnv = ce;
+            ampEnv = ae;
+            noiseEnv = ne;
+            clapDelay = delay;
+            clapLeft = bursts;
+        }
+
+        float f[kStretch];
+        for (int i = 0; i < count; ++i)
+            f[i] = pitchMoves ? f0 * std::exp2 (pitchAt[i] * pitchAmt / 12.0f) : f0;
+
+        // Oscillator 3, and the random draws in the order a per-sample loop takes them: the held step
+        // at a wrap of oscillator 3, then the noise sample.
+        float o3[kStretch], noiseRaw[kStretch];
+        {
+            uint32_t x32 = rng;
+            double p3 = phase3;
+            float held = shValue;
+            for (int i = 0; i < count; ++i)
+            {
+                o3[i] = 0.0f;
+                if (osc3Runs)
+                {
+                    p3 += ratio3 * f[i] / fs;
+                    if (p3 >= 1.0)
+                    {
+                        p3 = wrap (p3);
+                        held = voice::signedOf (voice::nextRandom (x32));
+                    }
+                    o3[i] = modWave (wave3, p3, held);
+                }
+                if (noiseRuns)
+                    noiseRaw[i] = voice::signedOf (voice::nextRandom (x32));
+            }
+            rng = x32;
+            phase3 = p3;
+            shValue = held;
+        }
+
+        // Oscillators 2 and 1. Hard sync restarts oscillator 2 from oscillator 1 within the sample,
+        // so with sync both run in one loop.
+        float o2[kStretch], osc[kStretch];
+        if (oscRuns && level1 > 0.0f && sync)
+        {
+            double p1 = phase, p2 = phase2;
+            float last2 = out2;
+            for (int i = 0; i < count; ++i)
+            {
+                if (osc2Runs)
+                {
+                    const float inc2 = (fmAt[i] * fm3 * o3[i] * 0.5f + 1.0f) * m2 * f[i] / fs;
+                    p2 = wrap (p2 + inc2);
+                    last2 = oscWave (wave2, p2, std::min (std::fabs (inc2), kHalfMaxStep), pulseWidth);
+                }
+                o2[i] = last2;
+                const float step = f[i] / fs * ((fm2to1 * last2 + fm3 * o3[i]) * fmAt[i] + 1.0f);
+                const float inc = ratios[0] * step;
+                p1 += inc;
+                if (p1 >= 1.0)
+                {
+                    p1 = wrap (p1);
+                    p2 = p1 * m2;
+                }
+                else if (p1 < 0.0)
+                    p1 = wrap (p1);
+                float a = oscWave (wave1, p1, std::min (std::fabs (inc), kHalfMaxStep), pulseWidth);
                 for (int j = 1; j < numVoices; ++j)
                 {
                     const float incj = ratios[j] * step;
@@ -234,58 +345,114 @@ void GenVoice::renderAnalog (float* out, int n) noexcept
                     a += oscWave (wave1, pj, std::min (std::fabs (incj), kHalfMaxStep), pulseWidth);
                 }
                 a *= voiceGain;
+                osc[i] = (o3[i] * level3 + a * level1 + last2 * level2) * ampAt[i];
             }
-            osc = (o3 * level3 + a * level1 + out2 * level2) * ampEnv;
+            phase = p1;
+            phase2 = p2;
+            out2 = last2;
+        }
+        else
+        {
+            if (osc2Runs)
+            {
+                double p2 = phase2;
+                for (int i = 0; i < count; ++i)
+                {
+                    const float inc2 = (fmAt[i] * fm3 * o3[i] * 0.5f + 1.0f) * m2 * f[i] / fs;
+                    p2 = wrap (p2 + inc2);
+                    o2[i] = oscWave (wave2, p2, std::min (std::fabs (inc2), kHalfMaxStep), pulseWidth);
+                }
+                phase2 = p2;
+                if (count > 0)
+                    out2 = o2[count - 1];
+            }
+            else
+            {
+                std::fill_n (o2, count, out2);
+            }
+
+            if (oscRuns)
+            {
+                float a[kStretch];
+                if (level1 > 0.0f)
+                {
+                    float step[kStretch];
+                    for (int i = 0; i < count; ++i)
+                        step[i] = f[i] / fs * ((fm2to1 * o2[i] + fm3 * o3[i]) * fmAt[i] + 1.0f);
+                    runVoice (wave1, phase, ratios[0], step, a, count, pulseWidth, false);
+                    for (int j = 1; j < numVoices; ++j)
+                        runVoice (wave1, unisonPhase[j - 1], ratios[j], step, a, count, pulseWidth, true);
+                    for (int i = 0; i < count; ++i)
+                        a[i] *= voiceGain;
+                }
+                else
+                {
+                    std::fill_n (a, count, 0.0f);
+                }
+                for (int i = 0; i < count; ++i)
+                    osc[i] = (o3[i] * level3 + a[i] * level1 + o2[i] * level2) * ampAt[i];
+            }
+            else
+            {
+                std::fill_n (osc, count, 0.0f);
+            }
         }
 
-        float x = clickEnv * clickLevel + osc;
+        float x[kStretch];
+        for (int i = 0; i < count; ++i)
+            x[i] = clickAt[i] * clickLevel + osc[i];
 
         if (metalRuns)
         {
-            float squares = 0.0f;
-            for (int k = 0; k < 6; ++k)
+            double mp[6];
+            std::copy (std::begin (metalPhase), std::end (metalPhase), mp);
+            Svf mf = metalSvf;
+            for (int i = 0; i < count; ++i)
             {
-                metalPhase[k] = wrap (metalPhase[k] + metalInc[k]);
-                squares += metalPhase[k] < 0.5 ? 1.0f : -1.0f;
+                float squares = 0.0f;
+                for (int k = 0; k < 6; ++k)
+                {
+                    mp[k] = wrap (mp[k] + metalInc[k]);
+                    squares += mp[k] < 0.5 ? 1.0f : -1.0f;
+                }
+                x[i] += mf.step (squares / 6.0f).high * metalLevel * noiseAt[i] * 1.6f;
             }
-            x += metalSvf.step (squares / 6.0f).high * metalLevel * noiseEnv * 1.6f;
+            std::copy (mp, mp + 6, metalPhase);
+            metalSvf = mf;
         }
 
         if (noiseRuns)
         {
-            const SvfOut o = noiseSvf.step (voice::signedOf (voice::nextRandom (rng)));
-            const float filtered = noiseMode == 0 ? o.low : (noiseMode == 1 ? o.band : o.high);
-            x += filtered * noiseGain * noiseLevel * noiseEnv;
+            Svf nf = noiseSvf;
+            for (int i = 0; i < count; ++i)
+            {
+                const SvfOut o = nf.step (noiseRaw[i]);
+                const float filtered = noiseMode == 0 ? o.low : (noiseMode == 1 ? o.band : o.high);
+                x[i] += filtered * noiseGain * noiseLevel * noiseAt[i];
+            }
+            noiseSvf = nf;
         }
 
         if (drive > 0.0f)
-            x = saturate (x * preGain) * normaliser;
+            for (int i = 0; i < count; ++i)
+                x[i] = saturate (x[i] * preGain) * normaliser;
         else if (! plainSum)
-            x = saturate (x);
+            for (int i = 0; i < count; ++i)
+                x[i] = saturate (x[i]);
 
         if (outputHighPass)
-            x = hpSvf.step (x).high;
-
-        out[i] += x * g;
-
-        pitchEnv *= pitchDecay;
-        fmEnv *= fmDecay;
-        clickEnv *= clickDecay;
-        if (stage == 2)
-            ampEnv *= ampDecay;
-        if (clapLeft > 0)
         {
-            noiseEnv *= burstDecay;
-            clapDelay -= 1.0f;
-            if (clapDelay <= 0.0f)
-            {
-                noiseEnv = 1.0f;
-                --clapLeft;
-                clapDelay = clapGap * fs;
-            }
+            Svf hf = hpSvf;
+            for (int i = 0; i < count; ++i)
+                x[i] = hf.step (x[i]).high;
+            hpSvf = hf;
         }
-        else if (stage == 2)
-            noiseEnv *= noiseDecay;
+
+        for (int i = 0; i < count; ++i)
+            dest[i] += x[i] * gain[i];
+
+        if (count < m)
+            return; // the release ended inside the stretch
     }
 
     if (stage == 2 && clapLeft <= 0)
@@ -296,4 +463,5 @@ void GenVoice::renderAnalog (float* out, int n) noexcept
             active = false;
     }
 }
+
 } // namespace trv
