@@ -22,6 +22,28 @@ int choiceIndex (float value, int lo, int hi) noexcept
 
 bool finite (float a, float b) noexcept { return std::isfinite (a) && std::isfinite (b); }
 
+// Runs each sample through N bands in order, both channels side by side, so that the bands' recursions
+// overlap instead of each waiting on its own previous sample. The bands work on local copies: the
+// channel buffers could otherwise alias their states.
+template <int N>
+void cascade (Biquad* bands, float* left, float* right, int n) noexcept
+{
+    Biquad q[N];
+    std::copy (bands, bands + N, q);
+    for (int i = 0; i < n; ++i)
+    {
+        float l = left[i], r = right[i];
+        for (int k = 0; k < N; ++k)
+        {
+            l = q[k].step (l, 0);
+            r = q[k].step (r, 1);
+        }
+        left[i] = l;
+        right[i] = r;
+    }
+    std::copy (q, q + N, bands);
+}
+
 // Compressor settings of one mode (the compressor-mode choice list).
 struct CompSettings
 {
@@ -156,16 +178,28 @@ void MasterChain::equalise (float* left, float* right, int n, const float* gains
     if (! anyBand)
         return;
 
+    Biquad active[8];
+    int bands[8];
+    int count = 0;
     for (int band = 0; band < 8; ++band)
+        if (std::abs (eqGain[band]) > 0.05f)
+        {
+            bands[count] = band;
+            active[count++] = eq[band];
+        }
+    switch (count)
     {
-        if (std::abs (eqGain[band]) <= 0.05f)
-            continue;
-        Biquad& q = eq[band];
-        for (int i = 0; i < n; ++i)
-            left[i] = q.step (left[i], 0);
-        for (int i = 0; i < n; ++i)
-            right[i] = q.step (right[i], 1);
+        case 1: cascade<1> (active, left, right, n); break;
+        case 2: cascade<2> (active, left, right, n); break;
+        case 3: cascade<3> (active, left, right, n); break;
+        case 4: cascade<4> (active, left, right, n); break;
+        case 5: cascade<5> (active, left, right, n); break;
+        case 6: cascade<6> (active, left, right, n); break;
+        case 7: cascade<7> (active, left, right, n); break;
+        default: cascade<8> (active, left, right, n); break;
     }
+    for (int k = 0; k < count; ++k)
+        eq[bands[k]] = active[k];
 }
 
 void MasterChain::compress (const MasterBuffers& b, int n, const float* g) noexcept
