@@ -61,7 +61,7 @@ public:
         };
 
         // d is held to 1 .. mask - 2 (NaN becomes 1); a whole d reads its own sample with weight 0.
-        Fraction fraction (float delay) const noexcept
+        static Fraction fractionFor (float delay, int mask) noexcept
         {
             float d = delay;
             if (! (d >= 1.0f))
@@ -73,11 +73,14 @@ public:
             return below > 0.0f ? Fraction { whole + 1, 1.0 - below } : Fraction { whole, 0.0 };
         }
 
+        // a is the sample `back` ago, b the one after it.
+        static float interpolate (float a, float b, Fraction f) noexcept { return (float) (a + (b - a) * f.weight); }
+
+        Fraction fraction (float delay) const noexcept { return fractionFor (delay, mask); }
+
         float tap (Fraction f) const noexcept
         {
-            const float a = data[(pos - f.back) & mask];
-            const float b = data[(pos - f.back + 1) & mask];
-            return (float) (a + (b - a) * f.weight);
+            return interpolate (data[(pos - f.back) & mask], data[(pos - f.back + 1) & mask], f);
         }
 
         // Linear interpolation d samples back, in double precision.

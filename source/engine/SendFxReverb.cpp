@@ -14,6 +14,45 @@ namespace
     {
         return in.control < 0 ? in.base : in.base + in.scale * p[in.control];
     }
+
+    // Lines of one size that the reverb writes together on every sample: one position serves them all.
+    template <int N>
+    class LineGroup
+    {
+    public:
+        using Fraction = SendFx::Cursor::Fraction;
+
+        explicit LineGroup (SendFx::Line* group) noexcept : lines (group), mask (group[0].mask), pos (group[0].pos)
+        {
+            for (int k = 0; k < N; ++k)
+                data[k] = group[k].data.data();
+        }
+
+        ~LineGroup()
+        {
+            for (int k = 0; k < N; ++k)
+                lines[k].pos = pos;
+        }
+
+        LineGroup (const LineGroup&) = delete;
+        LineGroup& operator= (const LineGroup&) = delete;
+
+        Fraction fraction (float delay) const noexcept { return SendFx::Cursor::fractionFor (delay, mask); }
+        float tap (int k, int m) const noexcept { return data[k][(pos - m) & mask]; }
+        float tap (int k, Fraction f) const noexcept
+        {
+            return SendFx::Cursor::interpolate (data[k][(pos - f.back) & mask], data[k][(pos - f.back + 1) & mask], f);
+        }
+        float tapFrac (int k, float delay) const noexcept { return tap (k, fraction (delay)); }
+        void put (int k, float x) noexcept { data[k][pos] = x; }
+        void advance() noexcept { pos = (pos + 1) & mask; }
+
+    private:
+        SendFx::Line* lines;
+        float* data[N];
+        int mask;
+        int pos;
+    };
 } // namespace
 
 SendFx::ReverbSetup SendFx::reverbSetup (int type, const float* p) const noexcept
@@ -73,11 +112,9 @@ void SendFx::reverb (const float* inL, const float* inR, float* outL, float* out
     const float gateRelease = std::exp (-1.0f / (0.012f * sampleRate));
 
     // State in locals for the call: the outputs could otherwise alias every member.
-    Cursor lines[8] = { Cursor (verbLines[0]), Cursor (verbLines[1]), Cursor (verbLines[2]), Cursor (verbLines[3]),
-                        Cursor (verbLines[4]), Cursor (verbLines[5]), Cursor (verbLines[6]), Cursor (verbLines[7]) };
-    Cursor diffuse[8] = { Cursor (diffusers[0]), Cursor (diffusers[1]), Cursor (diffusers[2]), Cursor (diffusers[3]),
-                          Cursor (diffusers[4]), Cursor (diffusers[5]), Cursor (diffusers[6]), Cursor (diffusers[7]) };
-    Cursor pre[2] = { Cursor (preDelays[0]), Cursor (preDelays[1]) };
+    LineGroup<8> lines (verbLines);
+    LineGroup<8> diffuse (diffusers);
+    LineGroup<2> pre (preDelays);
     Cursor shiftLeft (shiftL), shiftRight (shiftR);
     float lp[8], last[2] = { verbOut[0], verbOut[1] }, springIn[2][16], springOut[2][16];
     std::copy (std::begin (verbLp), std::end (verbLp), lp);
@@ -89,8 +126,8 @@ void SendFx::reverb (const float* inL, const float* inR, float* outL, float* out
     // Only lines 0 and 5 move; the other taps and the pre-delay are split once per call.
     Cursor::Fraction fixedTaps[8];
     for (int k = 0; k < 8; ++k)
-        fixedTaps[k] = lines[k].fraction (s.lineDelay[k]);
-    const Cursor::Fraction preDelayTap = pre[0].fraction (s.preDelay);
+        fixedTaps[k] = lines.fraction (s.lineDelay[k]);
+    const Cursor::Fraction preDelayTap = pre.fraction (s.preDelay);
 
     for (int i = 0; i < n; ++i)
     {
@@ -106,11 +143,13 @@ void SendFx::reverb (const float* inL, const float* inR, float* outL, float* out
         }
 
         // The two channels are independent: each stage runs on both, so their chains overlap.
-        for (int ch = 0; ch < 2; ++ch)
+        pre.put (0, x[0]);
+        pre.put (1, x[1]);
+        pre.advance();
+        if (hasPreDelay)
         {
-            pre[ch].write (x[ch]);
-            if (hasPreDelay)
-                x[ch] = pre[ch].tap (preDelayTap);
+            x[0] = pre.tap (0, preDelayTap);
+            x[1] = pre.tap (1, preDelayTap);
         }
 
         if (isSpring)
@@ -128,12 +167,13 @@ void SendFx::reverb (const float* inL, const float* inR, float* outL, float* out
         for (int j = 0; j < 4; ++j)
             for (int ch = 0; ch < 2; ++ch)
             {
-                Cursor& line = diffuse[ch * 4 + j];
-                const float d = line.tap (s.diffuserDelay[ch * 4 + j]);
+                const int k = ch * 4 + j;
+                const float d = diffuse.tap (k, s.diffuserDelay[k]);
                 const float t = x[ch] - cd * d;
-                line.write (t);
+                diffuse.put (k, t);
                 x[ch] = d + cd * t;
             }
+        diffuse.advance();
 
         sendfx::advancePhase (phase, s.lfoIncrement);
         const float angle = (float) (sendfx::twoPi * phase);
@@ -141,23 +181,21 @@ void SendFx::reverb (const float* inL, const float* inR, float* outL, float* out
         const float cs = std::cos (angle);
 
         float a[8];
+        a[0] = lines.tapFrac (0, s.lineDelay[0] + s.modDepth * sn);
+        a[5] = lines.tapFrac (5, s.lineDelay[5] + s.modDepth * cs);
+        for (int k : { 1, 2, 3, 4, 6, 7 })
+            a[k] = lines.tap (k, fixedTaps[k]);
         float sum = 0.0f;
         for (int k = 0; k < 8; ++k)
         {
-            float r;
-            if (k == 0)
-                r = lines[0].tapFrac (s.lineDelay[0] + s.modDepth * sn);
-            else if (k == 5)
-                r = lines[5].tapFrac (s.lineDelay[5] + s.modDepth * cs);
-            else
-                r = lines[k].tap (fixedTaps[k]);
-            a[k] = s.lineGain[k] * sendfx::lowPass (lp[k], r, c);
+            a[k] = s.lineGain[k] * sendfx::lowPass (lp[k], a[k], c);
             sum += a[k];
         }
 
         const float m = 0.25f * sum;
         for (int k = 0; k < 8; ++k)
-            lines[k].write (a[k] - m + 0.5f * x[k & 1]);
+            lines.put (k, a[k] - m + 0.5f * x[k & 1]);
+        lines.advance();
 
         float left = 0.45f * (a[0] - a[2] + a[4] - a[6]);
         float right = 0.45f * (a[1] - a[3] + a[5] - a[7]);
