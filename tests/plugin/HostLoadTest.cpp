@@ -49,10 +49,6 @@ class HostLoad : public ::testing::TestWithParam<const char*>
 protected:
     void SetUp() override
     {
-#if KORVANE_SANITIZE
-        if (juce::String (GetParam()) == "LV2")
-            GTEST_SKIP() << "JUCE's LV2 host code crashes inside lilv under AddressSanitizer";
-#endif
         hosted = juce::String (GetParam()) == "VST3" ? loadVst3() : loadLv2();
         ASSERT_NE (hosted.instance, nullptr) << hosted.error;
     }
