@@ -407,14 +407,18 @@ void GenVoice::renderAnalog (float* out, int n) noexcept
             double mp[6];
             std::copy (std::begin (metalPhase), std::end (metalPhase), mp);
             Svf mf = metalSvf;
+            // Each phase steps by less than a cycle (the played frequency is at most 0.45 x rate), so
+            // one subtraction wraps it; the squares sum to an even whole number from -6 to 6.
             for (int i = 0; i < count; ++i)
             {
-                float squares = 0.0f;
+                int high = 0;
                 for (int k = 0; k < 6; ++k)
                 {
-                    mp[k] = wrap (mp[k] + metalInc[k]);
-                    squares += mp[k] < 0.5 ? 1.0f : -1.0f;
+                    const double q = mp[k] + metalInc[k];
+                    mp[k] = q >= 1.0 ? q - 1.0 : q;
+                    high += mp[k] < 0.5 ? 1 : 0;
                 }
+                const float squares = (float) (2 * high - 6);
                 x[i] += mf.step (squares / 6.0f).high * metalLevel * noiseAt[i] * 1.6f;
             }
             std::copy (mp, mp + 6, metalPhase);
