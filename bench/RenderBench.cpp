@@ -14,7 +14,7 @@ constexpr double kRate = 48000.0;
 constexpr int kBlock = 512;
 
 // Measured with BM_EightTracksOf: the most expensive analog instrument and send types.
-constexpr const char* kHeaviestAnalog = "VA Bass";
+constexpr const char* kHeaviestAnalog = "Metal Hit";
 constexpr int kHeaviestSend1 = trv::send::shimmer;
 constexpr int kHeaviestSend2 = trv::send::spring;
 

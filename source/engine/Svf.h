@@ -1,6 +1,8 @@
 // The state-variable filter shared by the voices and the track filter: its design and one sample step.
 #pragma once
 
+#include <limits>
+
 namespace trv
 {
 struct SvfOut
@@ -29,12 +31,22 @@ struct Svf
     float s1 = 0.0f, s2 = 0.0f;
     float a1 = 1.0f, a2 = 0.0f, a3 = 0.0f, k = 2.0f;
 
+    // Redesigns only when an input differs from the current design's (a NaN cutoff always redesigns):
+    // most calls repeat the last chunk's cutoff, and the tangent is the costly part.
     void design (float fc, float damping, float rate) noexcept
     {
+        if (fc == designedCutoff && damping == k && rate == designedRate)
+            return;
         k = damping;
         svfDesign (fc, damping, rate, a1, a2, a3);
+        designedCutoff = fc;
+        designedRate = rate;
     }
     void clear() noexcept { s1 = s2 = 0.0f; }
     SvfOut step (float x) noexcept { return svfStep (x, s1, s2, a1, a2, a3, k); }
+
+private:
+    float designedCutoff = std::numeric_limits<float>::quiet_NaN();
+    float designedRate = 0.0f;
 };
 } // namespace trv
