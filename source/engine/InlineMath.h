@@ -1,0 +1,154 @@
+// Float sine, cosine, exponentials and log10 as inline code: loops over them vectorise and keep their state in registers.
+#pragma once
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+// Each function works in double precision and rounds once, so its result is the float nearest the true
+// value (the C library's float functions are within a unit or two in the last place of it). The angle
+// functions reduce by whole turns and are meant for the engine's angles, phases times 2 pi: |angle|
+// well below 1e9. Choices are bit selects and integer arithmetic on the bit patterns, never branches,
+// so that loops over these functions vectorise.
+namespace trv::inlinemath
+{
+namespace detail
+{
+    // Adding and subtracting 1.5 x 2^52 rounds a double below 2^51 to the nearest integer, ties to even.
+    inline constexpr double roundingBias = 6755399441055744.0;
+
+    // 1 / (2 pi) split so that a float times the high part is exact in double.
+    inline constexpr double turnsHigh = 0.15915494272485375;
+    inline constexpr double turnsLow = 3.6704158172530464e-10;
+    inline constexpr double twoPi = 6.283185307179586;
+
+    inline constexpr float infinity = std::numeric_limits<float>::infinity();
+
+    // a where the condition holds, else b.
+    inline float select (bool condition, float a, float b) noexcept
+    {
+        const uint32_t mask = 0u - (uint32_t) condition;
+        return std::bit_cast<float> ((std::bit_cast<uint32_t> (a) & mask) | (std::bit_cast<uint32_t> (b) & ~mask));
+    }
+
+    // The angle in turns minus its nearest whole turn, in -0.5..0.5, without losing the small fractions.
+    inline double fractionOfTurn (float angle) noexcept
+    {
+        const double high = (double) angle * turnsHigh;
+        const double whole = (high + roundingBias) - roundingBias;
+        return (high - whole) + (double) angle * turnsLow;
+    }
+
+    // sin (2 pi v) for v in -0.25..0.25 (a Taylor series to the 17th power, error below 1e-13).
+    inline double sinOfQuarterTurn (double v) noexcept
+    {
+        const double x = v * twoPi;
+        const double x2 = x * x;
+        double p = 1.0 / 355687428096000.0;
+        p = p * x2 - 1.0 / 1307674368000.0;
+        p = p * x2 + 1.0 / 6227020800.0;
+        p = p * x2 - 1.0 / 39916800.0;
+        p = p * x2 + 1.0 / 362880.0;
+        p = p * x2 - 1.0 / 5040.0;
+        p = p * x2 + 1.0 / 120.0;
+        p = p * x2 - 1.0 / 6.0;
+        return x + x * x2 * p;
+    }
+
+    // sin (2 pi u) for u in -0.5..0.5: the sine is symmetric about a quarter turn, and 0.5 - |u| is exact
+    // wherever it is the smaller one.
+    inline double sinOfTurn (double u) noexcept
+    {
+        const double w = std::abs (u);
+        const double folded = 0.5 - w;
+        return std::copysign (sinOfQuarterTurn (folded < w ? folded : w), u);
+    }
+
+    // cos (2 pi u) = sin (2 pi (0.25 - |u|)), exact for the |u| near 0.25 where the cosine is small.
+    inline double cosOfTurn (double u) noexcept { return sinOfQuarterTurn (0.25 - std::abs (u)); }
+
+    // 2^x for |x| up to 1000 or NaN: a Taylor series of e^(f ln 2) on the fraction (error below 1e-14),
+    // scaled by the whole part.
+    inline double exp2Of (double x) noexcept
+    {
+        const double biased = x + roundingBias;
+        const double g = (x - (biased - roundingBias)) * 0.6931471805599453;
+        double p = 1.0 / 39916800.0;
+        p = p * g + 1.0 / 3628800.0;
+        p = p * g + 1.0 / 362880.0;
+        p = p * g + 1.0 / 40320.0;
+        p = p * g + 1.0 / 5040.0;
+        p = p * g + 1.0 / 720.0;
+        p = p * g + 1.0 / 120.0;
+        p = p * g + 1.0 / 24.0;
+        p = p * g + 1.0 / 6.0;
+        p = p * g + 0.5;
+        p = p * g + 1.0;
+        p = p * g + 1.0;
+        // The low bits of the biased sum hold the whole part, which becomes the exponent of the scale.
+        const uint64_t whole = std::bit_cast<uint64_t> (biased) - std::bit_cast<uint64_t> (roundingBias);
+        return p * std::bit_cast<double> ((whole + 1023) << 52);
+    }
+
+    // x held to -limit..limit, NaN kept: past the limits the float results are already infinite or zero.
+    inline float held (float x, float limit) noexcept
+    {
+        const float low = select (x < -limit, -limit, x);
+        return select (low > limit, limit, low);
+    }
+} // namespace detail
+
+inline float sin (float angle) noexcept { return (float) detail::sinOfTurn (detail::fractionOfTurn (angle)); }
+
+inline float cos (float angle) noexcept { return (float) detail::cosOfTurn (detail::fractionOfTurn (angle)); }
+
+inline void sinCos (float angle, float& s, float& c) noexcept
+{
+    const double u = detail::fractionOfTurn (angle);
+    s = (float) detail::sinOfTurn (u);
+    c = (float) detail::cosOfTurn (u);
+}
+
+inline float exp2 (float x) noexcept { return (float) detail::exp2Of ((double) detail::held (x, 200.0f)); }
+
+inline float exp (float x) noexcept
+{
+    return (float) detail::exp2Of ((double) detail::held (x, 140.0f) * 1.4426950408889634);
+}
+
+// 10^x
+inline float pow10 (float x) noexcept
+{
+    return (float) detail::exp2Of ((double) detail::held (x, 60.0f) * 3.321928094887362);
+}
+
+inline float log10 (float x) noexcept
+{
+    // x = 2^e m with m in 0.707..1.414, read off the bits of x as a double (where a denormal float is
+    // normal): the offset keeps the difference from sqrt(1/2)'s bits positive for the exponent shift.
+    const uint64_t bits = std::bit_cast<uint64_t> ((double) x);
+    const uint64_t exponentPlus1024 = (bits - 0x3FE6A09E667F3BCDull + (1ull << 62)) >> 52;
+    const double m = std::bit_cast<double> (bits - ((exponentPlus1024 - 1024) << 52));
+    const double e = std::bit_cast<double> (0x4330000000000000ull + exponentPlus1024) - 4503599627371520.0;
+
+    // ln m = 2 atanh (s), s = (m - 1) / (m + 1), |s| below 0.172: the series to s^17 is exact in double.
+    const double s = (m - 1.0) / (m + 1.0);
+    const double s2 = s * s;
+    double p = 1.0 / 17.0;
+    p = p * s2 + 1.0 / 15.0;
+    p = p * s2 + 1.0 / 13.0;
+    p = p * s2 + 1.0 / 11.0;
+    p = p * s2 + 1.0 / 9.0;
+    p = p * s2 + 1.0 / 7.0;
+    p = p * s2 + 1.0 / 5.0;
+    p = p * s2 + 1.0 / 3.0;
+    p = p * s2 + 1.0;
+    const float finite = (float) ((e * 0.6931471805599453 + 2.0 * s * p) * 0.4342944819032518);
+
+    // Zero gives minus infinity, infinity itself, and negative numbers and NaN give NaN.
+    using detail::infinity;
+    const float special = detail::select (x == 0.0f, -infinity, detail::select (x > 0.0f, x, std::numeric_limits<float>::quiet_NaN()));
+    return detail::select ((x > 0.0f) & (x < infinity), finite, special);
+}
+} // namespace trv::inlinemath
