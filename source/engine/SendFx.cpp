@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include "engine/InlineMath.h"
 #include "engine/SendFxBlocks.h"
 #include "engine/SendFxTables.h"
 
@@ -143,18 +144,18 @@ SendFx::Shifter SendFx::shifter (float ratio) const noexcept
     return { window, (1.0f - ratio) / window };
 }
 
-// Two crossfaded heads whose read point drifts against the writes by (1 - ratio) per sample.
-float SendFx::pitchShift (Cursor& line, float& phase, float x, Shifter s) noexcept
+// The first head of a shifter over a run: its position, which drifts against the writes by (1 - ratio) per
+// sample, and half the cosine of its window. The heads are half a cycle apart, so the second head's
+// window is the first one's complement.
+void SendFx::shifterHeads (float& phase, Shifter s, float* head, float* halfCos, int count) noexcept
 {
-    line.write (x);
-    phase += s.phaseStep;
-    phase -= std::floor (phase);
-    const float h1 = phase;
-    float h2 = h1 + 0.5f;
-    if (h2 >= 1.0f)
-        h2 -= 1.0f;
-    // The heads are half a cycle apart, so the second window is the first one's complement.
-    const float halfCos = 0.5f * std::cos (sendfx::twoPiF * h1);
-    return line.tapFrac (h1 * s.window + 1.0f) * (0.5f - halfCos) + line.tapFrac (h2 * s.window + 1.0f) * (0.5f + halfCos);
+    for (int i = 0; i < count; ++i)
+    {
+        phase += s.phaseStep;
+        phase -= sendfx::floorOf (phase);
+        head[i] = phase;
+    }
+    for (int i = 0; i < count; ++i)
+        halfCos[i] = 0.5f * inlinemath::cos (sendfx::twoPiF * head[i]);
 }
 } // namespace trv

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <vector>
+#include "engine/SendFxBlocks.h"
 
 namespace trv
 {
@@ -53,34 +54,13 @@ public:
 
         float tap (int m) const noexcept { return data[(pos - m) & mask]; }
 
-        // A fractional delay split once: read `back` and `back - 1` samples ago, the latter by `weight`.
-        struct Fraction
-        {
-            int back;
-            double weight;
-        };
+        using Fraction = sendfx::Fraction;
 
-        // d is held to 1 .. mask - 2 (NaN becomes 1); a whole d reads its own sample with weight 0.
-        static Fraction fractionFor (float delay, int mask) noexcept
-        {
-            float d = delay;
-            if (! (d >= 1.0f))
-                d = 1.0f;
-            else if (d > (float) (mask - 2))
-                d = (float) (mask - 2);
-            const int whole = (int) d;
-            const float below = d - (float) whole;
-            return below > 0.0f ? Fraction { whole + 1, 1.0 - below } : Fraction { whole, 0.0 };
-        }
-
-        // a is the sample `back` ago, b the one after it.
-        static float interpolate (float a, float b, Fraction f) noexcept { return (float) (a + (b - a) * f.weight); }
-
-        Fraction fraction (float delay) const noexcept { return fractionFor (delay, mask); }
+        Fraction fraction (float delay) const noexcept { return sendfx::splitDelay (delay, mask); }
 
         float tap (Fraction f) const noexcept
         {
-            return interpolate (data[(pos - f.back) & mask], data[(pos - f.back + 1) & mask], f);
+            return sendfx::interpolate (data[(pos - f.back) & mask], data[(pos - f.back + 1) & mask], f.weight);
         }
 
         // Linear interpolation d samples back, in double precision.
@@ -183,6 +163,17 @@ private:
         float phaseStep; // (1 - ratio) / W
     };
     Shifter shifter (float ratio) const noexcept;
-    static float pitchShift (Cursor& line, float& phase, float x, Shifter s) noexcept;
+    static void shifterHeads (float& phase, Shifter s, float* head, float* halfCos, int count) noexcept;
+    static float pitchShift (Cursor& line, float x, float head, float halfCos, Shifter s) noexcept;
 };
+
+// One sample through a shifter's two crossfaded heads.
+inline float SendFx::pitchShift (Cursor& line, float x, float head, float halfCos, Shifter s) noexcept
+{
+    line.write (x);
+    float h2 = head + 0.5f;
+    if (h2 >= 1.0f)
+        h2 -= 1.0f;
+    return line.tapFrac (head * s.window + 1.0f) * (0.5f - halfCos) + line.tapFrac (h2 * s.window + 1.0f) * (0.5f + halfCos);
+}
 } // namespace trv

@@ -1,6 +1,8 @@
-// Small building blocks shared by the send-effect families: one-pole filters, phases and control steps.
+// Small building blocks shared by the send-effect families: one-pole filters, phases, control steps and
+// delay-line taps.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 
 namespace trv::sendfx
@@ -26,6 +28,15 @@ inline float highPass (float& state, float x, float coef) noexcept
     return x - lowPass (state, x, coef);
 }
 
+// floor (x), inline; the phases it serves stay far below 2^23, NaN passes through.
+inline float floorOf (float x) noexcept
+{
+    if (! (std::abs (x) < 8388608.0f))
+        return x;
+    const float whole = (float) (int) x;
+    return whole > x ? whole - 1.0f : whole;
+}
+
 template <typename T>
 inline void advancePhase (T& phase, T increment) noexcept
 {
@@ -42,5 +53,60 @@ inline int controlStep (float x, int last) noexcept
     if (x >= (float) last)
         return last;
     return (int) std::nearbyint (x);
+}
+
+// A fractional delay split once: read `back` and `back - 1` samples before the write position, the latter
+// by `weight`.
+struct Fraction
+{
+    int back;
+    double weight;
+};
+
+// d is held to 1 .. mask - 2 (NaN becomes 1); a whole d reads its own sample with weight 0.
+inline Fraction splitDelay (float delay, int mask) noexcept
+{
+    float d = delay;
+    if (! (d >= 1.0f))
+        d = 1.0f;
+    else if (d > (float) (mask - 2))
+        d = (float) (mask - 2);
+    const int whole = (int) d;
+    const float below = d - (float) whole;
+    return below > 0.0f ? Fraction { whole + 1, 1.0 - below } : Fraction { whole, 0.0 };
+}
+
+// The interpolation of a tap between the older sample a and the newer b, in double precision.
+inline float interpolate (float a, float b, double weight) noexcept { return (float) (a + (b - a) * weight); }
+
+// A run of count samples of a power-of-two ring from index `from` (any integer): in place where it doesn't
+// cross the ring's end, else copied into scratch.
+inline const float* readRun (const float* ring, int mask, int from, float* scratch, int count) noexcept
+{
+    from &= mask;
+    const int first = mask + 1 - from;
+    if (count <= first)
+        return ring + from;
+    std::copy (ring + from, ring + mask + 1, scratch);
+    std::copy (ring, ring + (count - first), scratch + first);
+    return scratch;
+}
+
+// Where to compute a run that goes to ring index `at`: in place where it fits before the ring's end, else
+// in scratch, which finishWrite then copies across the end.
+inline float* writeRun (float* ring, int mask, int at, float* scratch, int count) noexcept
+{
+    at &= mask;
+    return count <= mask + 1 - at ? ring + at : scratch;
+}
+
+inline void finishWrite (float* ring, int mask, int at, const float* run, int count) noexcept
+{
+    at &= mask;
+    const int first = mask + 1 - at;
+    if (count <= first)
+        return;
+    std::copy (run, run + first, ring + at);
+    std::copy (run + first, run + count, ring);
 }
 } // namespace trv::sendfx

@@ -9,6 +9,12 @@
 
 namespace trv
 {
+namespace
+{
+    // Samples per run of the pitch delay's shifter heads.
+    constexpr int maxSpan = 64;
+} // namespace
+
 float SendFx::delayTarget (int type, float timeControl, double bpm) const noexcept
 {
     const int index = sendfx::controlStep (timeControl * 11.0f, 11);
@@ -159,17 +165,25 @@ void SendFx::delay (const float* inL, const float* inR, float* outL, float* outR
             const Shifter shift = shifter (std::exp2 ((float) semitones / 12.0f));
             Cursor shiftLeft (shiftL), shiftRight (shiftR);
             float phaseL = shiftPhaseL, phaseR = shiftPhaseR;
-            for (int i = 0; i < n; ++i)
+            for (int start = 0; start < n; start += maxSpan)
             {
-                time += (target - time) * glide;
-                const float rL = left.tapFrac (time);
-                const float rR = right.tapFrac (time);
-                const float sL = pitchShift (shiftLeft, phaseL, sendfx::lowPass (lpL, rL, tone), shift);
-                const float sR = pitchShift (shiftRight, phaseR, sendfx::lowPass (lpR, rR, tone), shift);
-                left.write (sL * fb + inL[i]);
-                right.write (sR * fb + inR[i]);
-                outL[i] = rL;
-                outR[i] = rR;
+                const int m = std::min (maxSpan, n - start);
+                float headL[maxSpan], cosL[maxSpan], headR[maxSpan], cosR[maxSpan];
+                shifterHeads (phaseL, shift, headL, cosL, m);
+                shifterHeads (phaseR, shift, headR, cosR, m);
+                for (int j = 0; j < m; ++j)
+                {
+                    const int i = start + j;
+                    time += (target - time) * glide;
+                    const float rL = left.tapFrac (time);
+                    const float rR = right.tapFrac (time);
+                    const float sL = pitchShift (shiftLeft, sendfx::lowPass (lpL, rL, tone), headL[j], cosL[j], shift);
+                    const float sR = pitchShift (shiftRight, sendfx::lowPass (lpR, rR, tone), headR[j], cosR[j], shift);
+                    left.write (sL * fb + inL[i]);
+                    right.write (sR * fb + inR[i]);
+                    outL[i] = rL;
+                    outR[i] = rR;
+                }
             }
             shiftPhaseL = phaseL;
             shiftPhaseR = phaseR;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include "engine/InlineMath.h"
 #include "engine/SendFxBlocks.h"
 #include "engine/SendFxTables.h"
 
@@ -10,49 +11,12 @@ namespace trv
 {
 namespace
 {
+    constexpr int maxSpan = 64;
+
     float input (const sendfx::RowInput& in, const float* p) noexcept
     {
         return in.control < 0 ? in.base : in.base + in.scale * p[in.control];
     }
-
-    // Lines of one size that the reverb writes together on every sample: one position serves them all.
-    template <int N>
-    class LineGroup
-    {
-    public:
-        using Fraction = SendFx::Cursor::Fraction;
-
-        explicit LineGroup (SendFx::Line* group) noexcept : lines (group), mask (group[0].mask), pos (group[0].pos)
-        {
-            for (int k = 0; k < N; ++k)
-                data[k] = group[k].data.data();
-        }
-
-        ~LineGroup()
-        {
-            for (int k = 0; k < N; ++k)
-                lines[k].pos = pos;
-        }
-
-        LineGroup (const LineGroup&) = delete;
-        LineGroup& operator= (const LineGroup&) = delete;
-
-        Fraction fraction (float delay) const noexcept { return SendFx::Cursor::fractionFor (delay, mask); }
-        float tap (int k, int m) const noexcept { return data[k][(pos - m) & mask]; }
-        float tap (int k, Fraction f) const noexcept
-        {
-            return SendFx::Cursor::interpolate (data[k][(pos - f.back) & mask], data[k][(pos - f.back + 1) & mask], f);
-        }
-        float tapFrac (int k, float delay) const noexcept { return tap (k, fraction (delay)); }
-        void put (int k, float x) noexcept { data[k][pos] = x; }
-        void advance() noexcept { pos = (pos + 1) & mask; }
-
-    private:
-        SendFx::Line* lines;
-        float* data[N];
-        int mask;
-        int pos;
-    };
 } // namespace
 
 SendFx::ReverbSetup SendFx::reverbSetup (int type, const float* p) const noexcept
@@ -96,6 +60,49 @@ SendFx::ReverbSetup SendFx::reverbSetup (int type, const float* p) const noexcep
     return s;
 }
 
+namespace
+{
+    // Sixteen first-order allpasses in series over a run, in place. At step t stage j works on sample
+    // t - j, so the stages of one step don't wait on each other; each sample still passes the stages in
+    // order. A stage's y = -b x + x1 + b y1 is taken as (x1 - b x) + b y1, the same sums.
+    void disperse (float* v, int m, float b, float* lastIn, float* lastOut) noexcept
+    {
+        constexpr int stages = 16;
+        float x1[stages], y1[stages];
+        std::copy (lastIn, lastIn + stages, x1);
+        std::copy (lastOut, lastOut + stages, y1);
+        for (int t = 0; t < m + stages - 1; ++t)
+        {
+            float in[stages];
+            in[0] = v[std::min (t, m - 1)];
+            std::copy (y1, y1 + stages - 1, in + 1);
+
+            // Stages before the run's start or past its end keep their state.
+            const int first = std::max (0, t - m + 1), last = std::min (stages - 1, t);
+            if (first == 0 && last == stages - 1)
+                for (int j = 0; j < stages; ++j)
+                {
+                    y1[j] = (x1[j] - b * in[j]) + b * y1[j];
+                    x1[j] = in[j];
+                }
+            else
+                for (int j = first; j <= last; ++j)
+                {
+                    y1[j] = (x1[j] - b * in[j]) + b * y1[j];
+                    x1[j] = in[j];
+                }
+
+            if (t >= stages - 1)
+                v[t - (stages - 1)] = y1[stages - 1];
+        }
+        std::copy (x1, x1 + stages, lastIn);
+        std::copy (y1, y1 + stages, lastOut);
+    }
+} // namespace
+
+// The network runs in spans: every line's taps reach further back than a span, so a span's taps and
+// outputs come first, then the input side (shimmer, pre-delay, spring, diffusers) over the whole span, and
+// last the line writes. Each sample still sees exactly the values it would see one at a time.
 void SendFx::reverb (const float* inL, const float* inR, float* outL, float* outR, int n, int type,
                      const float* p) noexcept
 {
@@ -105,125 +112,208 @@ void SendFx::reverb (const float* inL, const float* inR, float* outL, float* out
     const bool isGated = type == send::gatedVerb;
     const bool shimmers = s.shimmer > 0.0f;
     const Shifter octaveUp = shifter (2.0f);
-    const float b = s.dispersion;
     const float c = s.damping;
     const float cd = s.diffusion;
     const float gateAttack = std::exp (-1.0f / (0.002f * sampleRate));
     const float gateRelease = std::exp (-1.0f / (0.012f * sampleRate));
 
-    // State in locals for the call: the outputs could otherwise alias every member.
-    LineGroup<8> lines (verbLines);
-    LineGroup<8> diffuse (diffusers);
-    LineGroup<2> pre (preDelays);
+    // The eight lines, the eight diffusers and the two pre-delays are each written together, once per
+    // sample, so each group shares one position.
+    const int lineMask = verbLines[0].mask, diffuserMask = diffusers[0].mask, preMask = preDelays[0].mask;
+    int linePos = verbLines[0].pos, diffuserPos = diffusers[0].pos, prePos = preDelays[0].pos;
+    float* line[8];
+    float* diffuser[8];
+    for (int k = 0; k < 8; ++k)
+    {
+        line[k] = verbLines[k].data.data();
+        diffuser[k] = diffusers[k].data.data();
+    }
+    float* pre[2] = { preDelays[0].data.data(), preDelays[1].data.data() };
     Cursor shiftLeft (shiftL), shiftRight (shiftR);
-    float lp[8], last[2] = { verbOut[0], verbOut[1] }, springIn[2][16], springOut[2][16];
+    float lp[8], last[2] = { verbOut[0], verbOut[1] };
     std::copy (std::begin (verbLp), std::end (verbLp), lp);
-    std::copy (&springX[0][0], &springX[0][0] + 32, &springIn[0][0]);
-    std::copy (&springY[0][0], &springY[0][0] + 32, &springOut[0][0]);
     float gain = gateGain, hold = gateHold, shiftPhaseLeft = shiftPhaseL, shiftPhaseRight = shiftPhaseR;
     double phase = verbPhase;
 
     // Only lines 0 and 5 move; the other taps and the pre-delay are split once per call.
-    Cursor::Fraction fixedTaps[8];
+    sendfx::Fraction fixedTaps[8];
     for (int k = 0; k < 8; ++k)
-        fixedTaps[k] = lines.fraction (s.lineDelay[k]);
-    const Cursor::Fraction preDelayTap = pre.fraction (s.preDelay);
+        fixedTaps[k] = sendfx::splitDelay (s.lineDelay[k], lineMask);
+    const sendfx::Fraction preDelayTap = sendfx::splitDelay (s.preDelay, preMask);
 
-    for (int i = 0; i < n; ++i)
+    // A span may not reach the samples it writes itself: shorter than every line tap (a tap of back b
+    // reads up to b - 1 samples ago) and every diffuser.
+    int spanLength = maxSpan;
+    for (int k : { 1, 2, 3, 4, 6, 7 })
+        spanLength = std::min (spanLength, fixedTaps[k].back - 1);
+    const float shortestMoving = std::min (s.lineDelay[0], s.lineDelay[5]) - std::abs (s.modDepth);
+    spanLength = std::min (spanLength, shortestMoving >= 2.0f ? (int) std::min (shortestMoving, 1.0e6f) - 1 : 1);
+    for (int k = 0; k < 8; ++k)
+        spanLength = std::min (spanLength, s.diffuserDelay[k]);
+    spanLength = std::max (spanLength, 1);
+
+    for (int start = 0; start < n; start += spanLength)
     {
-        float x[2] = { inL[i], inR[i] };
+        const int m = std::min (spanLength, n - start);
+        float scratch[maxSpan + 1];
 
-        if (isGated && std::abs (inL[i]) + std::abs (inR[i]) > s.gateThreshold)
-            hold = s.gateHoldSamples;
+        // Modulation of lines 0 and 5, in quadrature.
+        float angle[maxSpan], sn[maxSpan], cs[maxSpan];
+        for (int i = 0; i < m; ++i)
+        {
+            sendfx::advancePhase (phase, s.lfoIncrement);
+            angle[i] = (float) (sendfx::twoPi * phase);
+        }
+        for (int i = 0; i < m; ++i)
+            inlinemath::sinCos (angle[i], sn[i], cs[i]);
 
+        // Taps of the span, before any of its writes, taken straight into the damping filters' input
+        // term r (1 - c).
+        const float toDamp = 1.0f - c;
+        float damped[8][maxSpan];
+        for (int k : { 1, 2, 3, 4, 6, 7 })
+        {
+            const float* raw = sendfx::readRun (line[k], lineMask, linePos - fixedTaps[k].back, scratch, m + 1);
+            const double w = fixedTaps[k].weight;
+            for (int i = 0; i < m; ++i)
+                damped[k][i] = sendfx::interpolate (raw[i], raw[i + 1], w) * toDamp;
+        }
+        for (int i = 0; i < m; ++i)
+        {
+            const int pos = linePos + i;
+            const auto t0 = sendfx::splitDelay (s.lineDelay[0] + s.modDepth * sn[i], lineMask);
+            const auto t5 = sendfx::splitDelay (s.lineDelay[5] + s.modDepth * cs[i], lineMask);
+            damped[0][i] = sendfx::interpolate (line[0][(pos - t0.back) & lineMask],
+                                                line[0][(pos - t0.back + 1) & lineMask], t0.weight) * toDamp;
+            damped[5][i] = sendfx::interpolate (line[5][(pos - t5.back) & lineMask],
+                                                line[5][(pos - t5.back + 1) & lineMask], t5.weight) * toDamp;
+        }
+
+        // The damping filters, eight recursions side by side.
+        for (int i = 0; i < m; ++i)
+            for (int k = 0; k < 8; ++k)
+            {
+                lp[k] = lp[k] * c + damped[k][i];
+                damped[k][i] = lp[k];
+            }
+
+        // Gains, the Householder mix and the outputs.
+        float a[8][maxSpan], mix[maxSpan], out[2][maxSpan];
+        for (int k = 0; k < 8; ++k)
+            for (int i = 0; i < m; ++i)
+                a[k][i] = s.lineGain[k] * damped[k][i];
+        for (int i = 0; i < m; ++i)
+        {
+            mix[i] = 0.25f * (a[0][i] + a[1][i] + a[2][i] + a[3][i] + a[4][i] + a[5][i] + a[6][i] + a[7][i]);
+            out[0][i] = 0.45f * (a[0][i] - a[2][i] + a[4][i] - a[6][i]);
+            out[1][i] = 0.45f * (a[1][i] - a[3][i] + a[5][i] - a[7][i]);
+        }
+
+        // The input side. The shimmer feeds the previous sample's output back an octave up.
+        float x[2][maxSpan];
+        std::copy (inL + start, inL + start + m, x[0]);
+        std::copy (inR + start, inR + start + m, x[1]);
         if (shimmers)
         {
-            x[0] += s.shimmer * pitchShift (shiftLeft, shiftPhaseLeft, last[0], octaveUp);
-            x[1] += s.shimmer * pitchShift (shiftRight, shiftPhaseRight, last[1], octaveUp);
+            float headL[maxSpan], cosL[maxSpan], headR[maxSpan], cosR[maxSpan];
+            shifterHeads (shiftPhaseLeft, octaveUp, headL, cosL, m);
+            shifterHeads (shiftPhaseRight, octaveUp, headR, cosR, m);
+            for (int i = 0; i < m; ++i)
+            {
+                x[0][i] += s.shimmer * pitchShift (shiftLeft, last[0], headL[i], cosL[i], octaveUp);
+                x[1][i] += s.shimmer * pitchShift (shiftRight, last[1], headR[i], cosR[i], octaveUp);
+                last[0] = out[0][i];
+                last[1] = out[1][i];
+            }
+        }
+        else
+        {
+            last[0] = out[0][m - 1];
+            last[1] = out[1][m - 1];
         }
 
-        // The two channels are independent: each stage runs on both, so their chains overlap.
-        pre.put (0, x[0]);
-        pre.put (1, x[1]);
-        pre.advance();
-        if (hasPreDelay)
+        for (int ch = 0; ch < 2; ++ch)
         {
-            x[0] = pre.tap (0, preDelayTap);
-            x[1] = pre.tap (1, preDelayTap);
-        }
+            float* v = x[ch];
 
-        if (isSpring)
-        {
-            for (int j = 0; j < 16; ++j)
-                for (int ch = 0; ch < 2; ++ch)
+            // The pre-delay is written first; its tap then reads the span's own writes where it is short.
+            float* written = sendfx::writeRun (pre[ch], preMask, prePos, scratch, m);
+            std::copy (v, v + m, written);
+            sendfx::finishWrite (pre[ch], preMask, prePos, written, m);
+            if (hasPreDelay)
+            {
+                if (preDelayTap.back >= 2)
                 {
-                    const float y = -b * x[ch] + springIn[ch][j] + b * springOut[ch][j];
-                    springIn[ch][j] = x[ch];
-                    springOut[ch][j] = y;
-                    x[ch] = y;
+                    const float* raw = sendfx::readRun (pre[ch], preMask, prePos + 1 - preDelayTap.back, scratch, m + 1);
+                    for (int i = 0; i < m; ++i)
+                        v[i] = sendfx::interpolate (raw[i], raw[i + 1], preDelayTap.weight);
                 }
+                // else a delay of exactly one sample: each sample reads itself (with weight 0 on the next)
+            }
+
+            if (isSpring)
+                disperse (v, m, s.dispersion, springX[ch], springY[ch]);
+
+            for (int j = 0; j < 4; ++j)
+            {
+                float* ring = diffuser[ch * 4 + j];
+                const float* d = sendfx::readRun (ring, diffuserMask, diffuserPos - s.diffuserDelay[ch * 4 + j], scratch, m);
+                float t[maxSpan];
+                for (int i = 0; i < m; ++i)
+                {
+                    t[i] = v[i] - cd * d[i];
+                    v[i] = d[i] + cd * t[i];
+                }
+                float* to = sendfx::writeRun (ring, diffuserMask, diffuserPos, scratch, m);
+                std::copy (t, t + m, to);
+                sendfx::finishWrite (ring, diffuserMask, diffuserPos, to, m);
+            }
         }
 
-        for (int j = 0; j < 4; ++j)
-            for (int ch = 0; ch < 2; ++ch)
-            {
-                const int k = ch * 4 + j;
-                const float d = diffuse.tap (k, s.diffuserDelay[k]);
-                const float t = x[ch] - cd * d;
-                diffuse.put (k, t);
-                x[ch] = d + cd * t;
-            }
-        diffuse.advance();
-
-        sendfx::advancePhase (phase, s.lfoIncrement);
-        const float angle = (float) (sendfx::twoPi * phase);
-        const float sn = std::sin (angle);
-        const float cs = std::cos (angle);
-
-        float a[8];
-        a[0] = lines.tapFrac (0, s.lineDelay[0] + s.modDepth * sn);
-        a[5] = lines.tapFrac (5, s.lineDelay[5] + s.modDepth * cs);
-        for (int k : { 1, 2, 3, 4, 6, 7 })
-            a[k] = lines.tap (k, fixedTaps[k]);
-        float sum = 0.0f;
+        // Line writes: each line takes its own output less the mix, plus half of its side's input.
         for (int k = 0; k < 8; ++k)
         {
-            a[k] = s.lineGain[k] * sendfx::lowPass (lp[k], a[k], c);
-            sum += a[k];
+            float* to = sendfx::writeRun (line[k], lineMask, linePos, scratch, m);
+            for (int i = 0; i < m; ++i)
+                to[i] = a[k][i] - mix[i] + 0.5f * x[k & 1][i];
+            sendfx::finishWrite (line[k], lineMask, linePos, to, m);
         }
 
-        const float m = 0.25f * sum;
-        for (int k = 0; k < 8; ++k)
-            lines.put (k, a[k] - m + 0.5f * x[k & 1]);
-        lines.advance();
-
-        float left = 0.45f * (a[0] - a[2] + a[4] - a[6]);
-        float right = 0.45f * (a[1] - a[3] + a[5] - a[7]);
-        last[0] = left;
-        last[1] = right;
-
-        if (isGated)
+        for (int i = 0; i < m; ++i)
         {
-            if (hold > 0.0f)
+            float left = out[0][i], right = out[1][i];
+            if (isGated)
             {
-                hold -= 1.0f;
-                gain += (1.0f - gateAttack) * (1.0f - gain);
+                if (std::abs (inL[start + i]) + std::abs (inR[start + i]) > s.gateThreshold)
+                    hold = s.gateHoldSamples;
+                if (hold > 0.0f)
+                {
+                    hold -= 1.0f;
+                    gain += (1.0f - gateAttack) * (1.0f - gain);
+                }
+                else
+                {
+                    gain += (1.0f - gateRelease) * (0.0f - gain);
+                }
+                left *= 1.6f * gain;
+                right *= 1.6f * gain;
             }
-            else
-            {
-                gain += (1.0f - gateRelease) * (0.0f - gain);
-            }
-            left *= 1.6f * gain;
-            right *= 1.6f * gain;
+            outL[start + i] = left;
+            outR[start + i] = right;
         }
 
-        outL[i] = left;
-        outR[i] = right;
+        linePos = (linePos + m) & lineMask;
+        diffuserPos = (diffuserPos + m) & diffuserMask;
+        prePos = (prePos + m) & preMask;
     }
 
+    for (int k = 0; k < 8; ++k)
+    {
+        verbLines[k].pos = linePos;
+        diffusers[k].pos = diffuserPos;
+    }
+    preDelays[0].pos = preDelays[1].pos = prePos;
     std::copy (lp, lp + 8, verbLp);
-    std::copy (&springIn[0][0], &springIn[0][0] + 32, &springX[0][0]);
-    std::copy (&springOut[0][0], &springOut[0][0] + 32, &springY[0][0]);
     verbOut[0] = last[0];
     verbOut[1] = last[1];
     gateGain = gain;
