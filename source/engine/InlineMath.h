@@ -13,6 +13,13 @@
 // so that loops over these functions vectorise.
 namespace trv::inlinemath
 {
+// a where the condition holds, else b, as bit operations: a loop choosing this way still vectorises.
+inline float select (bool condition, float a, float b) noexcept
+{
+    const uint32_t mask = 0u - (uint32_t) condition;
+    return std::bit_cast<float> ((std::bit_cast<uint32_t> (a) & mask) | (std::bit_cast<uint32_t> (b) & ~mask));
+}
+
 namespace detail
 {
     // Adding and subtracting 1.5 x 2^52 rounds a double below 2^51 to the nearest integer, ties to even.
@@ -24,13 +31,6 @@ namespace detail
     inline constexpr double twoPi = 6.283185307179586;
 
     inline constexpr float infinity = std::numeric_limits<float>::infinity();
-
-    // a where the condition holds, else b.
-    inline float select (bool condition, float a, float b) noexcept
-    {
-        const uint32_t mask = 0u - (uint32_t) condition;
-        return std::bit_cast<float> ((std::bit_cast<uint32_t> (a) & mask) | (std::bit_cast<uint32_t> (b) & ~mask));
-    }
 
     // The angle in turns minus its nearest whole turn, in -0.5..0.5, without losing the small fractions.
     inline double fractionOfTurn (float angle) noexcept
@@ -148,7 +148,7 @@ inline float log10 (float x) noexcept
 
     // Zero gives minus infinity, infinity itself, and negative numbers and NaN give NaN.
     using detail::infinity;
-    const float special = detail::select (x == 0.0f, -infinity, detail::select (x > 0.0f, x, std::numeric_limits<float>::quiet_NaN()));
-    return detail::select ((x > 0.0f) & (x < infinity), finite, special);
+    const float special = select (x == 0.0f, -infinity, select (x > 0.0f, x, std::numeric_limits<float>::quiet_NaN()));
+    return select ((x > 0.0f) & (x < infinity), finite, special);
 }
 } // namespace trv::inlinemath

@@ -1,17 +1,23 @@
 // The master chain, one stage after another over the whole call.
 #include "engine/MasterChain.h"
 
+#include "engine/InlineMath.h"
 #include "engine/Saturator.h"
 #include "engine/SendFx.h"
 #include "model/ParamDefs.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 namespace trv
 {
 namespace
 {
+// Samples per span of the compressor's stages.
+constexpr int compSpan = 256;
+
 // A choice value truncated to an index inside lo..hi.
 int choiceIndex (float value, int lo, int hi) noexcept
 {
@@ -141,6 +147,22 @@ void MasterChain::mixSendReturns (const MasterBuffers& b, int n, SendFx& fx1, Se
 
     const float r1 = g[fx1ret] * g[fx1ret] * 2.0f;
     const float r2 = g[fx2ret] * g[fx2ret] * 2.0f;
+
+    // Finite returns, the usual case, mix in one plain pass.
+    int notFinite = 0;
+    for (int i = 0; i < n; ++i)
+        notFinite |= (int) ! std::isfinite (b.fx1OutL[i] * r1 + b.fx2OutL[i] * r2)
+                     | (int) ! std::isfinite (b.fx1OutR[i] * r1 + b.fx2OutR[i] * r2);
+    if (notFinite == 0)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            b.mainL[i] += b.fx1OutL[i] * r1 + b.fx2OutL[i] * r2;
+            b.mainR[i] += b.fx1OutR[i] * r1 + b.fx2OutR[i] * r2;
+        }
+        return;
+    }
+
     bool busesRestarted = false;
     for (int i = 0; i < n; ++i)
     {
@@ -202,6 +224,8 @@ void MasterChain::equalise (float* left, float* right, int n, const float* gains
         eq[bands[k]] = active[k];
 }
 
+// In spans: the detector's target for every sample, then the envelope, the one serial part, then the
+// gains and the mix. Arithmetic per sample as one at a time.
 void MasterChain::compress (const MasterBuffers& b, int n, const float* g) noexcept
 {
     using namespace GlobalParam;
@@ -216,34 +240,63 @@ void MasterChain::compress (const MasterBuffers& b, int n, const float* g) noexc
     const float mix = g[compmix];
     const float w = s.knee;
 
-    float lowest = 0.0f;
-    for (int i = 0; i < n; ++i)
+    float env = compEnv, lowest = 0.0f;
+    for (int start = 0; start < n; start += compSpan)
     {
-        const float d = source == 0 ? std::max (std::abs (b.mainL[i]), std::abs (b.mainR[i]))
-                      : source <= 8 ? std::abs (b.scBuf[i]) * 1.5f
-                                    : std::abs (b.inMono[i]) * 1.5f;
-        const float over = 20.0f * std::log10 (d + 0.0000001f) - s.threshold;
-        float target = 0.0f;
-        if (over > w / 2.0f)
-            target = -over * slope;
-        else if (over > -w / 2.0f)
-            target = -slope * (over + w / 2.0f) * (over + w / 2.0f) / (2.0f * w);
+        const int m = std::min (compSpan, n - start);
+        float* const channels[2] = { b.mainL + start, b.mainR + start };
 
-        float coef = attackCoef;
-        if (! (compEnv > target))
-            coef = s.glue ? releaseCoef (s.release * (1.0f + std::min (-0.15f * compEnv, 2.0f))) : fixedRelease;
-        compEnv = target + (compEnv - target) * coef;
-
-        const float gain = std::pow (10.0f, compEnv / 20.0f) * makeup;
-        for (float* x : { b.mainL + i, b.mainR + i })
+        float level[compSpan];
+        if (source == 0)
+            for (int i = 0; i < m; ++i)
+                level[i] = std::max (std::abs (channels[0][i]), std::abs (channels[1][i]));
+        else
         {
-            float wet = *x * gain;
-            if (s.crush)
-                wet = saturate (1.4f * wet) / 1.4f;
-            *x += (wet - *x) * mix;
+            const float* side = (source <= 8 ? b.scBuf : b.inMono) + start;
+            for (int i = 0; i < m; ++i)
+                level[i] = std::abs (side[i]) * 1.5f;
         }
-        lowest = std::min (lowest, compEnv);
+
+        // The static curve with its soft knee: the target reduction in dB, 0 or negative.
+        float target[compSpan];
+        for (int i = 0; i < m; ++i)
+        {
+            const float over = 20.0f * inlinemath::log10 (level[i] + 0.0000001f) - s.threshold;
+            const float inKnee = -slope * (over + w / 2.0f) * (over + w / 2.0f) / (2.0f * w);
+            target[i] = inlinemath::select (over > w / 2.0f, -over * slope, inlinemath::select (over > -w / 2.0f, inKnee, 0.0f));
+        }
+
+        float gain[compSpan];
+        for (int i = 0; i < m; ++i)
+        {
+            const float t = target[i];
+            float coef = attackCoef;
+            if (! (env > t))
+                coef = s.glue ? releaseCoef (s.release * (1.0f + std::min (-0.15f * env, 2.0f))) : fixedRelease;
+            env = t + (env - t) * coef;
+            gain[i] = env;
+            lowest = std::min (lowest, env);
+        }
+        for (int i = 0; i < m; ++i)
+            gain[i] = inlinemath::pow10 (gain[i] / 20.0f) * makeup;
+
+        for (float* x : channels)
+        {
+            if (s.crush)
+                for (int i = 0; i < m; ++i)
+                {
+                    const float wet = saturate (1.4f * (x[i] * gain[i])) / 1.4f;
+                    x[i] += (wet - x[i]) * mix;
+                }
+            else
+                for (int i = 0; i < m; ++i)
+                {
+                    const float wet = x[i] * gain[i];
+                    x[i] += (wet - x[i]) * mix;
+                }
+        }
     }
+    compEnv = env;
     // Deeper reduction shows half-way at once; recovery moves a tenth of the way per call.
     gainReduction = std::min (0.5f * (gainReduction + lowest), 0.9f * gainReduction + 0.1f * lowest);
 }
@@ -289,17 +342,30 @@ void MasterChain::volumeAndMeters (float* left, float* right, int n, float maste
     for (int c = 0; c < 2; ++c)
     {
         float* x = channels[c];
-        float peak = 0.0f;
+        // Volume first, non-finite samples silenced. The peak is taken on the bits: for floats of one
+        // sign their order is the integers' order, and an integer maximum vectorises.
+        int32_t peakBits = 0;
         for (int i = 0; i < n; ++i)
         {
-            float y = x[i] * v;
-            if (! std::isfinite (y))
-                y = 0.0f;
-            const float a = std::abs (y);
-            if (a > 0.85f)
-                y = std::copysign (0.85f + 0.15f * std::tanh ((a - 0.85f) / 0.15f), y);
-            x[i] = y;
-            peak = std::max (peak, std::abs (y));
+            const float y = x[i] * v;
+            x[i] = inlinemath::select (std::isfinite (y), y, 0.0f);
+            peakBits = std::max (peakBits, std::bit_cast<int32_t> (std::abs (x[i])));
+        }
+        float peak = std::bit_cast<float> (peakBits);
+
+        // The soft clip above 0.85, where anything reaches it; it never lets the output reach 1.
+        if (peak > 0.85f)
+        {
+            peak = 0.0f;
+            for (int i = 0; i < n; ++i)
+            {
+                float y = x[i];
+                const float a = std::abs (y);
+                if (a > 0.85f)
+                    y = std::copysign (0.85f + 0.15f * std::tanh ((a - 0.85f) / 0.15f), y);
+                x[i] = y;
+                peak = std::max (peak, std::abs (y));
+            }
         }
         outPeak[c] = std::max (outPeak[c] * 0.9f, peak);
     }
