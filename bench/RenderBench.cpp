@@ -2,7 +2,7 @@
 #include <benchmark/benchmark.h>
 
 #include "model/Instruments.h"
-#include "model/Names.h"
+#include "engine/SendFx.h"
 #include "plugin/DrumProcessor.h"
 
 #include <ctime>
@@ -13,7 +13,8 @@ namespace
 constexpr double kRate = 48000.0;
 constexpr int kBlock = 512;
 
-// Measured with BM_EightTracksOf: the most expensive analog instrument and send types.
+// Measured: the most expensive analog instrument (BM_EightTracksOf below) and send types
+// (BM_SendFxSecondOfAudio).
 constexpr const char* kHeaviestAnalog = "Metal Hit";
 constexpr int kHeaviestSend1 = trv::send::shimmer;
 constexpr int kHeaviestSend2 = trv::send::spring;
