@@ -117,6 +117,16 @@ inline float exp (float x) noexcept
     return (float) detail::exp2Of ((double) detail::held (x, 140.0f) * 1.4426950408889634);
 }
 
+// e^x for |x| up to 1/32, such as the factors of slow one-pole decays: a short series whose few steps
+// suit a loop that waits on each result.
+inline float expNearZero (float x) noexcept
+{
+    const double d = x;
+    const double d2 = d * d;
+    const double high = (1.0 / 24.0 + d * (1.0 / 120.0)) + d2 * (1.0 / 720.0);
+    return (float) ((1.0 + d) + d2 * ((0.5 + d * (1.0 / 6.0)) + d2 * high));
+}
+
 // 10^x
 inline float pow10 (float x) noexcept
 {

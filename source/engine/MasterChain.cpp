@@ -235,6 +235,14 @@ void MasterChain::compress (const MasterBuffers& b, int n, const float* g) noexc
     const float attackCoef = std::exp (-1.0f / (std::max (s.attack, 0.05f) * 0.001f * compRate));
     const auto releaseCoef = [this] (float ms) { return std::exp (-1.0f / (std::max (ms, 5.0f) * 0.001f * compRate)); };
     const float fixedRelease = releaseCoef (s.release);
+
+    // Glue's release follows the envelope, so its factor waits on the previous sample. From 8 kHz up its
+    // exponent is at most 200 / rate, within reach of a short series.
+    const bool shortSeries = compRate >= 8000.0f;
+    const auto glueRelease = [&] (float envelope) {
+        const float x = -1.0f / (std::max (s.release * (1.0f + std::min (-0.15f * envelope, 2.0f)), 5.0f) * 0.001f * compRate);
+        return shortSeries ? inlinemath::expNearZero (x) : std::exp (x);
+    };
     const float slope = 1.0f - 1.0f / std::max (s.ratio, 1.0f);
     const float makeup = std::pow (10.0f, g[compgain] / 20.0f);
     const float mix = g[compmix];
@@ -272,7 +280,7 @@ void MasterChain::compress (const MasterBuffers& b, int n, const float* g) noexc
             const float t = target[i];
             float coef = attackCoef;
             if (! (env > t))
-                coef = s.glue ? releaseCoef (s.release * (1.0f + std::min (-0.15f * env, 2.0f))) : fixedRelease;
+                coef = s.glue ? glueRelease (env) : fixedRelease;
             env = t + (env - t) * coef;
             gain[i] = env;
             lowest = std::min (lowest, env);
