@@ -144,18 +144,30 @@ SendFx::Shifter SendFx::shifter (float ratio) const noexcept
     return { window, (1.0f - ratio) / window };
 }
 
-// The first head of a shifter over a run: its position, which drifts against the writes by (1 - ratio) per
-// sample, and half the cosine of its window. The heads are half a cycle apart, so the second head's
-// window is the first one's complement.
-void SendFx::shifterHeads (float& phase, Shifter s, float* head, float* halfCos, int count) noexcept
+// The heads of a shifter over a run. Head 1 drifts against the writes by (1 - ratio) per sample and head 2
+// follows half a cycle behind; each reads h x W + 1 back.
+void SendFx::shifterHeads (float& phase, Shifter s, int mask, ShifterHeads& heads, int count) noexcept
 {
+    float position[2][sendfx::maxRun];
     for (int i = 0; i < count; ++i)
     {
         phase += s.phaseStep;
         phase -= sendfx::floorOf (phase);
-        head[i] = phase;
+        position[0][i] = phase;
     }
     for (int i = 0; i < count; ++i)
-        halfCos[i] = 0.5f * inlinemath::cos (sendfx::twoPiF * head[i]);
+    {
+        const float h1 = position[0][i];
+        const float h2 = h1 + 0.5f;
+        position[1][i] = inlinemath::select (h2 >= 1.0f, h2 - 1.0f, h2);
+        heads.halfCos[i] = 0.5f * inlinemath::cos (sendfx::twoPiF * h1);
+    }
+    for (int head = 0; head < 2; ++head)
+    {
+        float delay[sendfx::maxRun];
+        for (int i = 0; i < count; ++i)
+            delay[i] = position[head][i] * s.window + 1.0f;
+        sendfx::splitDelays (delay, mask, heads.back[head], heads.weight[head], count);
+    }
 }
 } // namespace trv

@@ -163,17 +163,24 @@ private:
         float phaseStep; // (1 - ratio) / W
     };
     Shifter shifter (float ratio) const noexcept;
-    static void shifterHeads (float& phase, Shifter s, float* head, float* halfCos, int count) noexcept;
-    static float pitchShift (Cursor& line, float x, float head, float halfCos, Shifter s) noexcept;
+
+    // A shifter's two heads over a run of samples: where each reads and how its window weighs it.
+    struct ShifterHeads
+    {
+        int back[2][sendfx::maxRun];
+        double weight[2][sendfx::maxRun];
+        float halfCos[sendfx::maxRun]; // half the cosine of head 1's window
+    };
+    static void shifterHeads (float& phase, Shifter s, int mask, ShifterHeads& heads, int count) noexcept;
+    static float pitchShift (Cursor& line, float x, const ShifterHeads& heads, int i) noexcept;
 };
 
-// One sample through a shifter's two crossfaded heads.
-inline float SendFx::pitchShift (Cursor& line, float x, float head, float halfCos, Shifter s) noexcept
+// One sample through a shifter's two crossfaded heads; the second window is the first one's complement.
+inline float SendFx::pitchShift (Cursor& line, float x, const ShifterHeads& heads, int i) noexcept
 {
     line.write (x);
-    float h2 = head + 0.5f;
-    if (h2 >= 1.0f)
-        h2 -= 1.0f;
-    return line.tapFrac (head * s.window + 1.0f) * (0.5f - halfCos) + line.tapFrac (h2 * s.window + 1.0f) * (0.5f + halfCos);
+    const float first = line.tap (Cursor::Fraction { heads.back[0][i], heads.weight[0][i] });
+    const float second = line.tap (Cursor::Fraction { heads.back[1][i], heads.weight[1][i] });
+    return first * (0.5f - heads.halfCos[i]) + second * (0.5f + heads.halfCos[i]);
 }
 } // namespace trv

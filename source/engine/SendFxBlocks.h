@@ -4,9 +4,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include "engine/InlineMath.h"
 
 namespace trv::sendfx
 {
+// The longest run that the families process stage by stage, in samples.
+inline constexpr int maxRun = 64;
+
 inline constexpr double twoPi = 6.283185307179586;
 inline constexpr float twoPiF = 6.2831853f;
 
@@ -76,6 +80,23 @@ inline Fraction splitDelay (float delay, int mask) noexcept
     return below > 0.0f ? Fraction { whole + 1, 1.0 - below } : Fraction { whole, 0.0 };
 }
 
+// splitDelay over a run, without branches so that the loop vectorises: the same backs and weights.
+inline void splitDelays (const float* delay, int mask, int* back, double* weight, int count) noexcept
+{
+    const float longest = (float) (mask - 2);
+    for (int i = 0; i < count; ++i)
+    {
+        float d = delay[i];
+        d = inlinemath::select (d >= 1.0f, d, 1.0f);
+        d = inlinemath::select (d > longest, longest, d);
+        const int whole = (int) d;
+        const float below = d - (float) whole;
+        const int fractional = below > 0.0f;
+        back[i] = whole + fractional;
+        weight[i] = (1.0 - (double) below) * (double) fractional;
+    }
+}
+
 // The interpolation of a tap between the older sample a and the newer b, in double precision.
 inline float interpolate (float a, float b, double weight) noexcept { return (float) (a + (b - a) * weight); }
 
@@ -109,4 +130,27 @@ inline void finishWrite (float* ring, int mask, int at, const float* run, int co
     std::copy (run, run + first, ring + at);
     std::copy (run + first, run + count, ring);
 }
+// Fractional taps over a run of at most maxRun samples: sample i taps delay[i] back from write position
+// pos + i. At one delay for the whole run the taps read one contiguous stretch.
+inline void tapRun (const float* ring, int mask, int pos, const float* delay, bool oneDelay, float* out, int count) noexcept
+{
+    if (oneDelay)
+    {
+        const Fraction f = splitDelay (delay[0], mask);
+        float scratch[maxRun + 1];
+        const float* raw = readRun (ring, mask, pos - f.back, scratch, count + 1);
+        for (int i = 0; i < count; ++i)
+            out[i] = interpolate (raw[i], raw[i + 1], f.weight);
+        return;
+    }
+    int back[maxRun];
+    double weight[maxRun];
+    splitDelays (delay, mask, back, weight, count);
+    for (int i = 0; i < count; ++i)
+    {
+        const int from = pos + i - back[i];
+        out[i] = interpolate (ring[from & mask], ring[(from + 1) & mask], weight[i]);
+    }
+}
+
 } // namespace trv::sendfx

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include "engine/InlineMath.h"
 #include "engine/Saturator.h"
 #include "engine/SendFxBlocks.h"
 #include "engine/SendFxTables.h"
@@ -11,8 +12,57 @@ namespace trv
 {
 namespace
 {
-    // Samples per run of the pitch delay's shifter heads.
-    constexpr int maxSpan = 64;
+    using sendfx::maxRun;
+
+    // The glided delay time for each sample of a run. Once a step no longer moves the time it never will,
+    // so a settled time is held without stepping; the result tells whether the run has one time.
+    bool glideRun (float& time, float target, float glide, float* out, int count) noexcept
+    {
+        if (time + (target - time) * glide == time)
+        {
+            std::fill (out, out + count, time);
+            return true;
+        }
+        for (int i = 0; i < count; ++i)
+        {
+            time += (target - time) * glide;
+            out[i] = time;
+        }
+        return false;
+    }
+
+    // The longest run whose taps, all at least `shortest` samples back, read nothing the run writes.
+    int runLength (float shortest, int remaining) noexcept
+    {
+        const int fits = shortest >= 2.0f ? (int) std::min (shortest, (float) maxRun + 1.0f) - 1 : 1;
+        return std::min (fits, remaining);
+    }
+
+    // A line's write position and the place where a run's values go before they reach it.
+    struct RunWriter
+    {
+        RunWriter (SendFx::Line& l, int count) noexcept
+            : line (l), to (sendfx::writeRun (l.data.data(), l.mask, l.pos, scratch, count)), length (count)
+        {
+        }
+        ~RunWriter()
+        {
+            sendfx::finishWrite (line.data.data(), line.mask, line.pos, to, length);
+            line.pos = (line.pos + length) & line.mask;
+        }
+        RunWriter (const RunWriter&) = delete;
+        RunWriter& operator= (const RunWriter&) = delete;
+
+        SendFx::Line& line;
+        float scratch[maxRun];
+        float* to;
+        int length;
+    };
+
+    void tapRun (const SendFx::Line& line, const float* delay, bool oneDelay, float* out, int count) noexcept
+    {
+        sendfx::tapRun (line.data.data(), line.mask, line.pos, delay, oneDelay, out, count);
+    }
 } // namespace
 
 float SendFx::delayTarget (int type, float timeControl, double bpm) const noexcept
@@ -27,6 +77,9 @@ float SendFx::delayTarget (int type, float timeControl, double bpm) const noexce
     return samples < 16.0f ? 16.0f : std::min (samples, longest);
 }
 
+// In runs: the glided times, then every tap of the run (each reaches further back than the run), then the
+// filters and feedback sample by sample, and the line writes. The reverse delay's heads can read what the
+// same run writes, so it keeps to one sample at a time after its heads are laid out.
 void SendFx::delay (const float* inL, const float* inR, float* outL, float* outR, int n, int type,
                     const float* p, double bpm) noexcept
 {
@@ -39,25 +92,45 @@ void SendFx::delay (const float* inL, const float* inR, float* outL, float* outR
     const float fb = type == send::dubEcho ? p[1] * 1.12f : p[1] * 0.95f;
     const float tone = sendfx::onePoleCoef (400.0f * std::exp2 (5.5f * p[2]), sr);
 
-    // State in locals for the call: the outputs could otherwise alias every member.
-    Cursor left (echoL), right (echoR);
     float time = echoTime;
     float lpL = echoLp[0], lpR = echoLp[1];
+    const auto shortestOf = [&] (float factor) { return std::min (time, target) * factor; };
+
+    // The next run with both lines tapped at the glided time; gives the run's length.
+    const auto tapBothAtTime = [&] (int remaining, float* rL, float* rR) {
+        const int m = runLength (shortestOf (1.0f), remaining);
+        float e[maxRun];
+        const bool oneTime = glideRun (time, target, glide, e, m);
+        tapRun (echoL, e, oneTime, rL, m);
+        tapRun (echoR, e, oneTime, rR, m);
+        return m;
+    };
 
     switch (type)
     {
         case send::stereoDelay:
         {
             const float rightScale = 1.0f - 0.3f * p[3];
-            for (int i = 0; i < n; ++i)
+            for (int start = 0; start < n;)
             {
-                time += (target - time) * glide;
-                const float rL = left.tapFrac (time);
-                const float rR = right.tapFrac (time * rightScale);
-                left.write (sendfx::lowPass (lpL, rL, tone) * fb + inL[i]);
-                right.write (sendfx::lowPass (lpR, rR, tone) * fb + inR[i]);
-                outL[i] = rL;
-                outR[i] = rR;
+                const int m = runLength (shortestOf (std::min (1.0f, rightScale)), n - start);
+                float e[maxRun], eR[maxRun], rL[maxRun], rR[maxRun];
+                const bool oneTime = glideRun (time, target, glide, e, m);
+                for (int i = 0; i < m; ++i)
+                    eR[i] = e[i] * rightScale;
+                tapRun (echoL, e, oneTime, rL, m);
+                tapRun (echoR, eR, oneTime, rR, m);
+                {
+                    RunWriter left (echoL, m), right (echoR, m);
+                    for (int i = 0; i < m; ++i)
+                    {
+                        left.to[i] = sendfx::lowPass (lpL, rL[i], tone) * fb + inL[start + i];
+                        right.to[i] = sendfx::lowPass (lpR, rR[i], tone) * fb + inR[start + i];
+                    }
+                }
+                std::copy (rL, rL + m, outL + start);
+                std::copy (rR, rR + m, outR + start);
+                start += m;
             }
             break;
         }
@@ -65,16 +138,25 @@ void SendFx::delay (const float* inL, const float* inR, float* outL, float* outR
         case send::pingPong:
         {
             const float w = 0.5f + 0.5f * p[3];
-            for (int i = 0; i < n; ++i)
+            for (int start = 0; start < n;)
             {
-                time += (target - time) * glide;
-                const float m = 0.5f * (inL[i] + inR[i]);
-                const float rL = left.tapFrac (time);
-                const float rR = right.tapFrac (time);
-                left.write (sendfx::lowPass (lpR, rR, tone) * fb + m);
-                right.write (sendfx::lowPass (lpL, rL, tone));
-                outL[i] = w * rL + (1.0f - w) * rR;
-                outR[i] = w * rR + (1.0f - w) * rL;
+                float rL[maxRun], rR[maxRun];
+                const int m = tapBothAtTime (n - start, rL, rR);
+                {
+                    RunWriter left (echoL, m), right (echoR, m);
+                    for (int i = 0; i < m; ++i)
+                    {
+                        const float mono = 0.5f * (inL[start + i] + inR[start + i]);
+                        left.to[i] = sendfx::lowPass (lpR, rR[i], tone) * fb + mono;
+                        right.to[i] = sendfx::lowPass (lpL, rL[i], tone);
+                    }
+                }
+                for (int i = 0; i < m; ++i)
+                {
+                    outL[start + i] = w * rL[i] + (1.0f - w) * rR[i];
+                    outR[start + i] = w * rR[i] + (1.0f - w) * rL[i];
+                }
+                start += m;
             }
             break;
         }
@@ -87,24 +169,50 @@ void SendFx::delay (const float* inL, const float* inR, float* outL, float* outR
             const float g = tape ? 1.5f : 1.0f + 5.0f * p[3];
             const float wow = tape ? p[3] : 0.0f;
             const double wowStep = 0.7 / sr;
+            // The wow bends the taps by at most 0.52 % either way.
+            const float widest = 1.0f - std::abs (wow) * 0.0052f;
             double phase = wowPhase;
             float hpL = echoHp[0], hpR = echoHp[1];
-            for (int i = 0; i < n; ++i)
+            for (int start = 0; start < n;)
             {
-                time += (target - time) * glide;
-                sendfx::advancePhase (phase, wowStep);
-                float mod = 1.0f;
+                const int m = runLength (shortestOf (widest), n - start);
+                float e[maxRun], eL[maxRun], eR[maxRun], rL[maxRun], rR[maxRun];
+                const bool oneTime = glideRun (time, target, glide, e, m);
+                float slow[maxRun], fast[maxRun];
+                for (int i = 0; i < m; ++i)
+                {
+                    sendfx::advancePhase (phase, wowStep);
+                    slow[i] = (float) (sendfx::twoPi * phase);
+                    fast[i] = (float) (sendfx::twoPi * 7.3 * phase);
+                }
                 if (wow != 0.0f)
-                    mod += wow * (0.004f * std::sin ((float) (sendfx::twoPi * phase))
-                                  + 0.0012f * std::sin ((float) (sendfx::twoPi * 7.3 * phase)));
-                const float rL = left.tapFrac (time * mod);
-                const float rR = right.tapFrac (time * mod * 1.003f);
-                const float hL = sendfx::highPass (hpL, sendfx::lowPass (lpL, rL, tone), lowCut);
-                const float hR = sendfx::highPass (hpR, sendfx::lowPass (lpR, rR, tone), lowCut);
-                left.write (saturate (inL[i] + saturate (hL * g) / g * fb));
-                right.write (saturate (inR[i] + saturate (hR * g) / g * fb));
-                outL[i] = rL;
-                outR[i] = rR;
+                    for (int i = 0; i < m; ++i)
+                    {
+                        const float mod = 1.0f + wow * (0.004f * inlinemath::sin (slow[i]) + 0.0012f * inlinemath::sin (fast[i]));
+                        eL[i] = e[i] * mod;
+                        eR[i] = e[i] * mod * 1.003f;
+                    }
+                else
+                    for (int i = 0; i < m; ++i)
+                    {
+                        eL[i] = e[i] * 1.0f;
+                        eR[i] = e[i] * 1.0f * 1.003f;
+                    }
+                tapRun (echoL, eL, oneTime && wow == 0.0f, rL, m);
+                tapRun (echoR, eR, oneTime && wow == 0.0f, rR, m);
+                {
+                    RunWriter left (echoL, m), right (echoR, m);
+                    for (int i = 0; i < m; ++i)
+                    {
+                        const float hL = sendfx::highPass (hpL, sendfx::lowPass (lpL, rL[i], tone), lowCut);
+                        const float hR = sendfx::highPass (hpR, sendfx::lowPass (lpR, rR[i], tone), lowCut);
+                        left.to[i] = saturate (inL[start + i] + saturate (hL * g) / g * fb);
+                        right.to[i] = saturate (inR[start + i] + saturate (hR * g) / g * fb);
+                    }
+                }
+                std::copy (rL, rL + m, outL + start);
+                std::copy (rR, rR + m, outR + start);
+                start += m;
             }
             wowPhase = phase;
             echoHp[0] = hpL;
@@ -120,17 +228,32 @@ void SendFx::delay (const float* inL, const float* inR, float* outL, float* outR
             const float g2 = k > 0.0f ? 1.0f - 0.6f * k : 1.0f - 0.3f * a;
             const float g3 = k > 0.0f ? 1.0f - 0.3f * k : 1.0f - 0.6f * a;
             const float g4 = k > 0.0f ? 1.0f : 1.0f - 0.9f * a;
-            for (int i = 0; i < n; ++i)
+            for (int start = 0; start < n;)
             {
-                time += (target - time) * glide;
-                const float u = time / 4.0f;
-                const float t1 = left.tapFrac (u);
-                const float t2 = left.tapFrac (2.0f * u);
-                const float t3 = left.tapFrac (3.0f * u);
-                const float t4 = left.tapFrac (4.0f * u);
-                outL[i] = g1 * t1 + g3 * t3;
-                outR[i] = g2 * t2 + g4 * t4;
-                left.write (sendfx::lowPass (lpL, t4, tone) * fb + 0.5f * (inL[i] + inR[i]));
+                const int m = runLength (shortestOf (0.25f), n - start);
+                float e[maxRun], d[4][maxRun], t[4][maxRun];
+                const bool oneTime = glideRun (time, target, glide, e, m);
+                for (int i = 0; i < m; ++i)
+                {
+                    const float u = e[i] / 4.0f;
+                    d[0][i] = u;
+                    d[1][i] = 2.0f * u;
+                    d[2][i] = 3.0f * u;
+                    d[3][i] = 4.0f * u;
+                }
+                for (int j = 0; j < 4; ++j)
+                    tapRun (echoL, d[j], oneTime, t[j], m);
+                {
+                    RunWriter left (echoL, m);
+                    for (int i = 0; i < m; ++i)
+                        left.to[i] = sendfx::lowPass (lpL, t[3][i], tone) * fb + 0.5f * (inL[start + i] + inR[start + i]);
+                }
+                for (int i = 0; i < m; ++i)
+                {
+                    outL[start + i] = g1 * t[0][i] + g3 * t[2][i];
+                    outR[start + i] = g2 * t[1][i] + g4 * t[3][i];
+                }
+                start += m;
             }
             break;
         }
@@ -139,21 +262,33 @@ void SendFx::delay (const float* inL, const float* inR, float* outL, float* outR
         {
             const float w = 0.5f + 0.5f * p[3];
             float phase = reversePhase;
-            for (int i = 0; i < n; ++i)
+            Cursor left (echoL);
+            for (int start = 0; start < n; start += maxRun)
             {
-                time += (target - time) * glide;
-                sendfx::advancePhase (phase, 1.0f / time);
-                const float h1 = phase;
-                float h2 = h1 + 0.5f;
-                if (h2 >= 1.0f)
-                    h2 -= 1.0f;
-                // Half a cycle apart: the second window is the first one's complement.
-                const float halfCos = 0.5f * std::cos (sendfx::twoPiF * h1);
-                const float y1 = left.tapFrac (2.0f * time * h1 + 2.0f) * (0.5f - halfCos);
-                const float y2 = left.tapFrac (2.0f * time * h2 + 2.0f) * (0.5f + halfCos);
-                left.write (sendfx::lowPass (lpL, y1 + y2, tone) * fb * 0.7f + 0.5f * (inL[i] + inR[i]));
-                outL[i] = w * y1 + (1.0f - w) * y2;
-                outR[i] = w * y2 + (1.0f - w) * y1;
+                const int m = std::min (maxRun, n - start);
+                float e[maxRun], head[maxRun], halfCos[maxRun];
+                glideRun (time, target, glide, e, m);
+                for (int i = 0; i < m; ++i)
+                {
+                    sendfx::advancePhase (phase, 1.0f / e[i]);
+                    head[i] = phase;
+                }
+                // The heads are half a cycle apart: the second window is the first one's complement.
+                for (int i = 0; i < m; ++i)
+                    halfCos[i] = 0.5f * inlinemath::cos (sendfx::twoPiF * head[i]);
+                for (int j = 0; j < m; ++j)
+                {
+                    const int i = start + j;
+                    const float h1 = head[j];
+                    float h2 = h1 + 0.5f;
+                    if (h2 >= 1.0f)
+                        h2 -= 1.0f;
+                    const float y1 = left.tapFrac (2.0f * e[j] * h1 + 2.0f) * (0.5f - halfCos[j]);
+                    const float y2 = left.tapFrac (2.0f * e[j] * h2 + 2.0f) * (0.5f + halfCos[j]);
+                    left.write (sendfx::lowPass (lpL, y1 + y2, tone) * fb * 0.7f + 0.5f * (inL[i] + inR[i]));
+                    outL[i] = w * y1 + (1.0f - w) * y2;
+                    outR[i] = w * y2 + (1.0f - w) * y1;
+                }
             }
             reversePhase = phase;
             break;
@@ -163,27 +298,28 @@ void SendFx::delay (const float* inL, const float* inR, float* outL, float* outR
         {
             const int semitones = sendfx::controlStep (p[3] * 24.0f, 24);
             const Shifter shift = shifter (std::exp2 ((float) semitones / 12.0f));
-            Cursor shiftLeft (shiftL), shiftRight (shiftR);
             float phaseL = shiftPhaseL, phaseR = shiftPhaseR;
-            for (int start = 0; start < n; start += maxSpan)
+            for (int start = 0; start < n;)
             {
-                const int m = std::min (maxSpan, n - start);
-                float headL[maxSpan], cosL[maxSpan], headR[maxSpan], cosR[maxSpan];
-                shifterHeads (phaseL, shift, headL, cosL, m);
-                shifterHeads (phaseR, shift, headR, cosR, m);
-                for (int j = 0; j < m; ++j)
+                float rL[maxRun], rR[maxRun];
+                const int m = tapBothAtTime (n - start, rL, rR);
+                ShifterHeads headsL, headsR;
+                shifterHeads (phaseL, shift, shiftL.mask, headsL, m);
+                shifterHeads (phaseR, shift, shiftR.mask, headsR, m);
                 {
-                    const int i = start + j;
-                    time += (target - time) * glide;
-                    const float rL = left.tapFrac (time);
-                    const float rR = right.tapFrac (time);
-                    const float sL = pitchShift (shiftLeft, sendfx::lowPass (lpL, rL, tone), headL[j], cosL[j], shift);
-                    const float sR = pitchShift (shiftRight, sendfx::lowPass (lpR, rR, tone), headR[j], cosR[j], shift);
-                    left.write (sL * fb + inL[i]);
-                    right.write (sR * fb + inR[i]);
-                    outL[i] = rL;
-                    outR[i] = rR;
+                    Cursor shiftLeft (shiftL), shiftRight (shiftR);
+                    RunWriter left (echoL, m), right (echoR, m);
+                    for (int i = 0; i < m; ++i)
+                    {
+                        const float sL = pitchShift (shiftLeft, sendfx::lowPass (lpL, rL[i], tone), headsL, i);
+                        const float sR = pitchShift (shiftRight, sendfx::lowPass (lpR, rR[i], tone), headsR, i);
+                        left.to[i] = sL * fb + inL[start + i];
+                        right.to[i] = sR * fb + inR[start + i];
+                    }
                 }
+                std::copy (rL, rL + m, outL + start);
+                std::copy (rR, rR + m, outR + start);
+                start += m;
             }
             shiftPhaseL = phaseL;
             shiftPhaseR = phaseR;

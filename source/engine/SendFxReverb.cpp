@@ -11,7 +11,7 @@ namespace trv
 {
 namespace
 {
-    constexpr int maxSpan = 64;
+    constexpr int maxSpan = sendfx::maxRun;
 
     float input (const sendfx::RowInput& in, const float* p) noexcept
     {
@@ -178,15 +178,19 @@ void SendFx::reverb (const float* inL, const float* inR, float* outL, float* out
             for (int i = 0; i < m; ++i)
                 damped[k][i] = sendfx::interpolate (raw[i], raw[i + 1], w) * toDamp;
         }
-        for (int i = 0; i < m; ++i)
+        for (const auto& [k, sweep] : { std::pair { 0, sn }, std::pair { 5, cs } })
         {
-            const int pos = linePos + i;
-            const auto t0 = sendfx::splitDelay (s.lineDelay[0] + s.modDepth * sn[i], lineMask);
-            const auto t5 = sendfx::splitDelay (s.lineDelay[5] + s.modDepth * cs[i], lineMask);
-            damped[0][i] = sendfx::interpolate (line[0][(pos - t0.back) & lineMask],
-                                                line[0][(pos - t0.back + 1) & lineMask], t0.weight) * toDamp;
-            damped[5][i] = sendfx::interpolate (line[5][(pos - t5.back) & lineMask],
-                                                line[5][(pos - t5.back + 1) & lineMask], t5.weight) * toDamp;
+            float delay[maxSpan];
+            int back[maxSpan];
+            double weight[maxSpan];
+            for (int i = 0; i < m; ++i)
+                delay[i] = s.lineDelay[k] + s.modDepth * sweep[i];
+            sendfx::splitDelays (delay, lineMask, back, weight, m);
+            for (int i = 0; i < m; ++i)
+            {
+                const int from = linePos + i - back[i];
+                damped[k][i] = sendfx::interpolate (line[k][from & lineMask], line[k][(from + 1) & lineMask], weight[i]) * toDamp;
+            }
         }
 
         // The damping filters, eight recursions side by side.
@@ -215,13 +219,13 @@ void SendFx::reverb (const float* inL, const float* inR, float* outL, float* out
         std::copy (inR + start, inR + start + m, x[1]);
         if (shimmers)
         {
-            float headL[maxSpan], cosL[maxSpan], headR[maxSpan], cosR[maxSpan];
-            shifterHeads (shiftPhaseLeft, octaveUp, headL, cosL, m);
-            shifterHeads (shiftPhaseRight, octaveUp, headR, cosR, m);
+            ShifterHeads headsL, headsR;
+            shifterHeads (shiftPhaseLeft, octaveUp, shiftL.mask, headsL, m);
+            shifterHeads (shiftPhaseRight, octaveUp, shiftR.mask, headsR, m);
             for (int i = 0; i < m; ++i)
             {
-                x[0][i] += s.shimmer * pitchShift (shiftLeft, last[0], headL[i], cosL[i], octaveUp);
-                x[1][i] += s.shimmer * pitchShift (shiftRight, last[1], headR[i], cosR[i], octaveUp);
+                x[0][i] += s.shimmer * pitchShift (shiftLeft, last[0], headsL, i);
+                x[1][i] += s.shimmer * pitchShift (shiftRight, last[1], headsR, i);
                 last[0] = out[0][i];
                 last[1] = out[1][i];
             }
