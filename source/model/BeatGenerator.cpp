@@ -1,4 +1,5 @@
 #include "model/BeatGenerator.h"
+#include "model/MixHash.h"
 
 #include <algorithm>
 #include <cmath>
@@ -65,12 +66,7 @@ uint32_t beatSeedState (unsigned seed, int style)
     uint32_t h = static_cast<uint32_t> (seed) * 0x9E3779B1u + static_cast<uint32_t> (style);
     if (h == 0)
         return 0x9E3779B9u;
-    h ^= h >> 16;
-    h *= 0x7FEB352Du;
-    h ^= h >> 15;
-    h *= 0x846CA68Bu;
-    h ^= h >> 16;
-    return h;
+    return mixHash (h);
 }
 
 void genBeat (Pattern& pattern, const Cat* cats, int style, float density, unsigned seed)
