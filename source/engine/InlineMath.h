@@ -110,6 +110,12 @@ inline void sinCos (float angle, float& s, float& c) noexcept
     c = (float) detail::cosOfTurn (u);
 }
 
+inline float tan (float angle) noexcept
+{
+    const double u = detail::fractionOfTurn (angle);
+    return (float) (detail::sinOfTurn (u) / detail::cosOfTurn (u));
+}
+
 inline float exp2 (float x) noexcept { return (float) detail::exp2Of ((double) detail::held (x, 200.0f)); }
 
 inline float exp (float x) noexcept
