@@ -73,6 +73,38 @@ public:
         int pos;
     };
 
+    // A run of writes to a line: its values are set in place where the run fits before the ring's end, and
+    // the run reaches the line, its position advanced, when the writer closes.
+    class LineRun
+    {
+    public:
+        LineRun (Line& l, int count) noexcept
+            : line (l), length (count), to (sendfx::writeRun (l.data.data(), l.mask, l.pos, scratch, count))
+        {
+        }
+        ~LineRun()
+        {
+            sendfx::finishWrite (line.data.data(), line.mask, line.pos, to, length);
+            line.pos = (line.pos + length) & line.mask;
+        }
+        LineRun (const LineRun&) = delete;
+        LineRun& operator= (const LineRun&) = delete;
+
+        float& operator[] (int i) noexcept { return to[i]; }
+
+    private:
+        Line& line;
+        int length;
+        float scratch[sendfx::maxRun];
+        float* to;
+    };
+
+    // Taps of a run from a line's write position, before the run's own writes.
+    static void tapLine (const Line& line, const float* delay, bool oneDelay, float* out, int count) noexcept
+    {
+        sendfx::tapRun (line.data.data(), line.mask, line.pos, delay, oneDelay, out, count);
+    }
+
     // Per-call constants of the reverb family, derived from the type's row and the controls.
     struct ReverbSetup
     {

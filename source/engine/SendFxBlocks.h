@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include "engine/InlineMath.h"
 
 namespace trv::sendfx
@@ -32,13 +33,22 @@ inline float highPass (float& state, float x, float coef) noexcept
     return x - lowPass (state, x, coef);
 }
 
-// floor (x), inline; the phases it serves stay far below 2^23, NaN passes through.
+// floor (x), inline; the phases it serves stay far below 2^23, and NaN passes through.
 inline float floorOf (float x) noexcept
 {
     if (! (std::abs (x) < 8388608.0f))
         return x;
     const float whole = (float) (int) x;
     return whole > x ? whole - 1.0f : whole;
+}
+
+// floor (x) for doubles, inline, within the same bounds.
+inline double floorOf (double x) noexcept
+{
+    if (! (std::abs (x) < 4503599627370496.0))
+        return x;
+    const double whole = (double) (int64_t) x;
+    return whole > x ? whole - 1.0 : whole;
 }
 
 template <typename T>
@@ -130,6 +140,14 @@ inline void finishWrite (float* ring, int mask, int at, const float* run, int co
     std::copy (run, run + first, ring + at);
     std::copy (run + first, run + count, ring);
 }
+// The longest run, at most `remaining`, whose taps, all at least `shortest` samples back, read nothing that
+// the run itself writes.
+inline int runLength (float shortest, int remaining) noexcept
+{
+    const int fits = shortest >= 2.0f ? (int) std::min (shortest, (float) maxRun + 1.0f) - 1 : 1;
+    return std::min (fits, remaining);
+}
+
 // Fractional taps over a run of at most maxRun samples: sample i taps delay[i] back from write position
 // pos + i. At one delay for the whole run the taps read one contiguous stretch.
 inline void tapRun (const float* ring, int mask, int pos, const float* delay, bool oneDelay, float* out, int count) noexcept

@@ -30,39 +30,6 @@ namespace
         }
         return false;
     }
-
-    // The longest run whose taps, all at least `shortest` samples back, read nothing the run writes.
-    int runLength (float shortest, int remaining) noexcept
-    {
-        const int fits = shortest >= 2.0f ? (int) std::min (shortest, (float) maxRun + 1.0f) - 1 : 1;
-        return std::min (fits, remaining);
-    }
-
-    // A line's write position and the place where a run's values go before they reach it.
-    struct RunWriter
-    {
-        RunWriter (SendFx::Line& l, int count) noexcept
-            : line (l), to (sendfx::writeRun (l.data.data(), l.mask, l.pos, scratch, count)), length (count)
-        {
-        }
-        ~RunWriter()
-        {
-            sendfx::finishWrite (line.data.data(), line.mask, line.pos, to, length);
-            line.pos = (line.pos + length) & line.mask;
-        }
-        RunWriter (const RunWriter&) = delete;
-        RunWriter& operator= (const RunWriter&) = delete;
-
-        SendFx::Line& line;
-        float scratch[maxRun];
-        float* to;
-        int length;
-    };
-
-    void tapRun (const SendFx::Line& line, const float* delay, bool oneDelay, float* out, int count) noexcept
-    {
-        sendfx::tapRun (line.data.data(), line.mask, line.pos, delay, oneDelay, out, count);
-    }
 } // namespace
 
 float SendFx::delayTarget (int type, float timeControl, double bpm) const noexcept
@@ -98,11 +65,11 @@ void SendFx::delay (const float* inL, const float* inR, float* outL, float* outR
 
     // The next run with both lines tapped at the glided time; gives the run's length.
     const auto tapBothAtTime = [&] (int remaining, float* rL, float* rR) {
-        const int m = runLength (shortestOf (1.0f), remaining);
+        const int m = sendfx::runLength (shortestOf (1.0f), remaining);
         float e[maxRun];
         const bool oneTime = glideRun (time, target, glide, e, m);
-        tapRun (echoL, e, oneTime, rL, m);
-        tapRun (echoR, e, oneTime, rR, m);
+        tapLine (echoL, e, oneTime, rL, m);
+        tapLine (echoR, e, oneTime, rR, m);
         return m;
     };
 
@@ -113,19 +80,19 @@ void SendFx::delay (const float* inL, const float* inR, float* outL, float* outR
             const float rightScale = 1.0f - 0.3f * p[3];
             for (int start = 0; start < n;)
             {
-                const int m = runLength (shortestOf (std::min (1.0f, rightScale)), n - start);
+                const int m = sendfx::runLength (shortestOf (std::min (1.0f, rightScale)), n - start);
                 float e[maxRun], eR[maxRun], rL[maxRun], rR[maxRun];
                 const bool oneTime = glideRun (time, target, glide, e, m);
                 for (int i = 0; i < m; ++i)
                     eR[i] = e[i] * rightScale;
-                tapRun (echoL, e, oneTime, rL, m);
-                tapRun (echoR, eR, oneTime, rR, m);
+                tapLine (echoL, e, oneTime, rL, m);
+                tapLine (echoR, eR, oneTime, rR, m);
                 {
-                    RunWriter left (echoL, m), right (echoR, m);
+                    LineRun left (echoL, m), right (echoR, m);
                     for (int i = 0; i < m; ++i)
                     {
-                        left.to[i] = sendfx::lowPass (lpL, rL[i], tone) * fb + inL[start + i];
-                        right.to[i] = sendfx::lowPass (lpR, rR[i], tone) * fb + inR[start + i];
+                        left[i] = sendfx::lowPass (lpL, rL[i], tone) * fb + inL[start + i];
+                        right[i] = sendfx::lowPass (lpR, rR[i], tone) * fb + inR[start + i];
                     }
                 }
                 std::copy (rL, rL + m, outL + start);
@@ -143,12 +110,12 @@ void SendFx::delay (const float* inL, const float* inR, float* outL, float* outR
                 float rL[maxRun], rR[maxRun];
                 const int m = tapBothAtTime (n - start, rL, rR);
                 {
-                    RunWriter left (echoL, m), right (echoR, m);
+                    LineRun left (echoL, m), right (echoR, m);
                     for (int i = 0; i < m; ++i)
                     {
                         const float mono = 0.5f * (inL[start + i] + inR[start + i]);
-                        left.to[i] = sendfx::lowPass (lpR, rR[i], tone) * fb + mono;
-                        right.to[i] = sendfx::lowPass (lpL, rL[i], tone);
+                        left[i] = sendfx::lowPass (lpR, rR[i], tone) * fb + mono;
+                        right[i] = sendfx::lowPass (lpL, rL[i], tone);
                     }
                 }
                 for (int i = 0; i < m; ++i)
@@ -175,7 +142,7 @@ void SendFx::delay (const float* inL, const float* inR, float* outL, float* outR
             float hpL = echoHp[0], hpR = echoHp[1];
             for (int start = 0; start < n;)
             {
-                const int m = runLength (shortestOf (widest), n - start);
+                const int m = sendfx::runLength (shortestOf (widest), n - start);
                 float e[maxRun], eL[maxRun], eR[maxRun], rL[maxRun], rR[maxRun];
                 const bool oneTime = glideRun (time, target, glide, e, m);
                 float slow[maxRun], fast[maxRun];
@@ -198,16 +165,16 @@ void SendFx::delay (const float* inL, const float* inR, float* outL, float* outR
                         eL[i] = e[i] * 1.0f;
                         eR[i] = e[i] * 1.0f * 1.003f;
                     }
-                tapRun (echoL, eL, oneTime && wow == 0.0f, rL, m);
-                tapRun (echoR, eR, oneTime && wow == 0.0f, rR, m);
+                tapLine (echoL, eL, oneTime && wow == 0.0f, rL, m);
+                tapLine (echoR, eR, oneTime && wow == 0.0f, rR, m);
                 {
-                    RunWriter left (echoL, m), right (echoR, m);
+                    LineRun left (echoL, m), right (echoR, m);
                     for (int i = 0; i < m; ++i)
                     {
                         const float hL = sendfx::highPass (hpL, sendfx::lowPass (lpL, rL[i], tone), lowCut);
                         const float hR = sendfx::highPass (hpR, sendfx::lowPass (lpR, rR[i], tone), lowCut);
-                        left.to[i] = saturate (inL[start + i] + saturate (hL * g) / g * fb);
-                        right.to[i] = saturate (inR[start + i] + saturate (hR * g) / g * fb);
+                        left[i] = saturate (inL[start + i] + saturate (hL * g) / g * fb);
+                        right[i] = saturate (inR[start + i] + saturate (hR * g) / g * fb);
                     }
                 }
                 std::copy (rL, rL + m, outL + start);
@@ -230,7 +197,7 @@ void SendFx::delay (const float* inL, const float* inR, float* outL, float* outR
             const float g4 = k > 0.0f ? 1.0f : 1.0f - 0.9f * a;
             for (int start = 0; start < n;)
             {
-                const int m = runLength (shortestOf (0.25f), n - start);
+                const int m = sendfx::runLength (shortestOf (0.25f), n - start);
                 float e[maxRun], d[4][maxRun], t[4][maxRun];
                 const bool oneTime = glideRun (time, target, glide, e, m);
                 for (int i = 0; i < m; ++i)
@@ -242,11 +209,11 @@ void SendFx::delay (const float* inL, const float* inR, float* outL, float* outR
                     d[3][i] = 4.0f * u;
                 }
                 for (int j = 0; j < 4; ++j)
-                    tapRun (echoL, d[j], oneTime, t[j], m);
+                    tapLine (echoL, d[j], oneTime, t[j], m);
                 {
-                    RunWriter left (echoL, m);
+                    LineRun left (echoL, m);
                     for (int i = 0; i < m; ++i)
-                        left.to[i] = sendfx::lowPass (lpL, t[3][i], tone) * fb + 0.5f * (inL[start + i] + inR[start + i]);
+                        left[i] = sendfx::lowPass (lpL, t[3][i], tone) * fb + 0.5f * (inL[start + i] + inR[start + i]);
                 }
                 for (int i = 0; i < m; ++i)
                 {
@@ -308,13 +275,13 @@ void SendFx::delay (const float* inL, const float* inR, float* outL, float* outR
                 shifterHeads (phaseR, shift, shiftR.mask, headsR, m);
                 {
                     Cursor shiftLeft (shiftL), shiftRight (shiftR);
-                    RunWriter left (echoL, m), right (echoR, m);
+                    LineRun left (echoL, m), right (echoR, m);
                     for (int i = 0; i < m; ++i)
                     {
                         const float sL = pitchShift (shiftLeft, sendfx::lowPass (lpL, rL[i], tone), headsL, i);
                         const float sR = pitchShift (shiftRight, sendfx::lowPass (lpR, rR[i], tone), headsR, i);
-                        left.to[i] = sL * fb + inL[start + i];
-                        right.to[i] = sR * fb + inR[start + i];
+                        left[i] = sL * fb + inL[start + i];
+                        right[i] = sR * fb + inR[start + i];
                     }
                 }
                 std::copy (rL, rL + m, outL + start);

@@ -3,12 +3,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include "engine/InlineMath.h"
 #include "engine/Saturator.h"
 #include "engine/SendFxBlocks.h"
 #include "engine/SendFxTables.h"
 
 namespace trv
 {
+using sendfx::maxRun;
+
+// In runs: the oscillator's phases first, then its waves and everything they set, then the audio.
 void SendFx::modulation (const float* inL, const float* inR, float* outL, float* outR, int n, int type,
                          const float* p) noexcept
 {
@@ -29,73 +33,107 @@ void SendFx::modulation (const float* inL, const float* inR, float* outL, float*
         float stageIn[2][6], stageOut[2][6];
         std::copy (&phaserX[0][0], &phaserX[0][0] + 12, &stageIn[0][0]);
         std::copy (&phaserY[0][0], &phaserY[0][0] + 12, &stageOut[0][0]);
-        for (int i = 0; i < n; ++i)
+        for (int start = 0; start < n; start += maxRun)
         {
-            sendfx::advancePhase (phase, rateStep);
-            const float in[2] = { inL[i], inR[i] };
-            float out[2];
-            for (int c = 0; c < 2; ++c)
+            const int m = std::min (maxRun, n - start);
+
+            // The sweep sets each sample's allpass coefficient, the right channel a quarter offset.
+            float coef[2][maxRun];
+            for (int i = 0; i < m; ++i)
             {
-                float x = in[c] + k * fb[c];
-                const float sweep = std::sin ((float) (sendfx::twoPi * (phase + quarterOffset * c)));
-                const float hz = std::min (200.0f * std::exp2 (2.0f + depth * sweep), maxHz);
-                const float t = std::tan (piOverRate * hz);
-                const float a = (t - 1.0f) / (t + 1.0f);
-                for (int j = 0; j < 6; ++j)
-                {
-                    const float y = a * x + stageIn[c][j] - a * stageOut[c][j];
-                    stageIn[c][j] = x;
-                    stageOut[c][j] = y;
-                    x = y;
-                }
-                fb[c] = x;
-                out[c] = x;
+                sendfx::advancePhase (phase, rateStep);
+                for (int c = 0; c < 2; ++c)
+                    coef[c][i] = (float) (sendfx::twoPi * (phase + quarterOffset * c));
             }
-            outL[i] = out[0];
-            outR[i] = out[1];
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < m; ++i)
+                {
+                    const float sweep = inlinemath::sin (coef[c][i]);
+                    const float swept = 200.0f * inlinemath::exp2 (2.0f + depth * sweep);
+                    const float t = inlinemath::tan (piOverRate * inlinemath::select (maxHz < swept, maxHz, swept));
+                    coef[c][i] = (t - 1.0f) / (t + 1.0f);
+                }
+
+            for (int i = 0; i < m; ++i)
+            {
+                const float in[2] = { inL[start + i], inR[start + i] };
+                float out[2];
+                for (int c = 0; c < 2; ++c)
+                {
+                    float x = in[c] + k * fb[c];
+                    const float a = coef[c][i];
+                    for (int j = 0; j < 6; ++j)
+                    {
+                        const float y = a * x + stageIn[c][j] - a * stageOut[c][j];
+                        stageIn[c][j] = x;
+                        stageOut[c][j] = y;
+                        x = y;
+                    }
+                    fb[c] = x;
+                    out[c] = x;
+                }
+                outL[start + i] = out[0];
+                outR[start + i] = out[1];
+            }
         }
         std::copy (&stageIn[0][0], &stageIn[0][0] + 12, &phaserX[0][0]);
         std::copy (&stageOut[0][0], &stageOut[0][0] + 12, &phaserY[0][0]);
     }
     else
     {
+        // Chorus and flanger: taps reach at least the base delay back, so a run's taps come before its
+        // writes; each write feeds back the previous sample's saturated first tap.
         const auto& shape = type == send::chorus ? sendfx::chorusDelay : sendfx::flangerDelay;
         const float k = shape.feedbackScale * p[2];
         const float sweep = shape.sweepSeconds * sr * p[1];
         const float base = shape.baseSeconds * sr;
         const bool isChorus = type == send::chorus;
         const double widthOffset = 0.5 * p[3];
-        Cursor left (echoL), right (echoR);
+        Line* lines[2] = { &echoL, &echoR };
+        const float* in[2] = { inL, inR };
+        float* out[2] = { outL, outR };
 
-        for (int i = 0; i < n; ++i)
+        for (int start = 0; start < n;)
         {
-            sendfx::advancePhase (phase, rateStep);
-            const float wL = 0.5f + 0.5f * std::sin ((float) (sendfx::twoPi * phase));
-            const float wR = 0.5f + 0.5f * std::sin ((float) (sendfx::twoPi * (phase + widthOffset)));
-
-            left.put (inL[i] + k * fb[0]);
-            right.put (inR[i] + k * fb[1]);
-
-            const float r1L = left.tapFrac (sweep * wL + base + 1.0f);
-            const float r1R = right.tapFrac (sweep * wR + base + 1.0f);
-            fb[0] = saturate (r1L);
-            fb[1] = saturate (r1R);
-
-            if (isChorus)
+            const int m = sendfx::runLength (base + 1.0f + std::min (sweep, 0.0f), n - start);
+            float angle[2][maxRun];
+            for (int i = 0; i < m; ++i)
             {
-                const float r2L = left.tapFrac (sweep * (1.0f - wL) + 1.6f * base + 1.0f);
-                const float r2R = right.tapFrac (sweep * (1.0f - wR) + 1.6f * base + 1.0f);
-                outL[i] = 0.7f * (r1L + r2L);
-                outR[i] = 0.7f * (r1R + r2R);
+                sendfx::advancePhase (phase, rateStep);
+                angle[0][i] = (float) (sendfx::twoPi * phase);
+                angle[1][i] = (float) (sendfx::twoPi * (phase + widthOffset));
             }
-            else
+            for (int c = 0; c < 2; ++c)
             {
-                outL[i] = r1L;
-                outR[i] = r1R;
-            }
+                float first[maxRun], second[maxRun], delay[maxRun];
+                for (int i = 0; i < m; ++i)
+                {
+                    angle[c][i] = 0.5f + 0.5f * inlinemath::sin (angle[c][i]);
+                    delay[i] = sweep * angle[c][i] + base + 1.0f;
+                }
+                tapLine (*lines[c], delay, false, first, m);
+                if (isChorus)
+                {
+                    for (int i = 0; i < m; ++i)
+                        delay[i] = sweep * (1.0f - angle[c][i]) + 1.6f * base + 1.0f;
+                    tapLine (*lines[c], delay, false, second, m);
+                }
 
-            left.step();
-            right.step();
+                {
+                    LineRun written (*lines[c], m);
+                    for (int i = 0; i < m; ++i)
+                    {
+                        written[i] = in[c][start + i] + k * fb[c];
+                        fb[c] = saturate (first[i]);
+                    }
+                }
+                if (isChorus)
+                    for (int i = 0; i < m; ++i)
+                        out[c][start + i] = 0.7f * (first[i] + second[i]);
+                else
+                    std::copy (first, first + m, out[c] + start);
+            }
+            start += m;
         }
     }
 
@@ -115,18 +153,41 @@ void SendFx::ringMod (const float* inL, const float* inR, float* outL, float* ou
 
     double lfoPhase = modPhase, carrierPhase = ringPhase;
     float lpL = outLp[0], lpR = outLp[1];
-    for (int i = 0; i < n; ++i)
+    for (int start = 0; start < n; start += maxRun)
     {
-        sendfx::advancePhase (lfoPhase, lfoStep);
-        const float lfo = std::sin ((float) (sendfx::twoPi * lfoPhase));
+        const int m = std::min (maxRun, n - start);
+
+        // The LFO bends the carrier's rate by up to lfoOctaves either way.
+        float bend[maxRun];
+        for (int i = 0; i < m; ++i)
+        {
+            sendfx::advancePhase (lfoPhase, lfoStep);
+            bend[i] = (float) (sendfx::twoPi * lfoPhase);
+        }
+        for (int i = 0; i < m; ++i)
+            bend[i] = inlinemath::exp2 (lfoOctaves * inlinemath::sin (bend[i]));
+
         // The swept carrier can pass the rate at low sample rates: wrap fully.
-        carrierPhase += carrierHz * std::exp2 (lfoOctaves * lfo) / sr;
-        carrierPhase -= std::floor (carrierPhase);
-        const double angle = sendfx::twoPi * carrierPhase;
-        const float cL = std::sin ((float) angle);
-        const float cR = std::sin ((float) (angle + stereoOffset));
-        outL[i] = sendfx::lowPass (lpL, inL[i] * cL, tone);
-        outR[i] = sendfx::lowPass (lpR, inR[i] * cR, tone);
+        float carrier[2][maxRun];
+        for (int i = 0; i < m; ++i)
+        {
+            carrierPhase += carrierHz * bend[i] / sr;
+            carrierPhase -= sendfx::floorOf (carrierPhase);
+            const double angle = sendfx::twoPi * carrierPhase;
+            carrier[0][i] = (float) angle;
+            carrier[1][i] = (float) (angle + stereoOffset);
+        }
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < m; ++i)
+                carrier[c][i] = inlinemath::sin (carrier[c][i]);
+
+        for (int i = 0; i < m; ++i)
+        {
+            const float left = sendfx::lowPass (lpL, inL[start + i] * carrier[0][i], tone);
+            const float right = sendfx::lowPass (lpR, inR[start + i] * carrier[1][i], tone);
+            outL[start + i] = left;
+            outR[start + i] = right;
+        }
     }
     modPhase = lfoPhase;
     ringPhase = carrierPhase;
