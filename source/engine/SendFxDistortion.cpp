@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include "engine/InlineMath.h"
 #include "engine/Saturator.h"
 #include "engine/SendFxBlocks.h"
 #include "engine/SendFxTables.h"
@@ -22,7 +23,7 @@ void SendFx::drive (const float* inL, const float* inR, float* outL, float* outR
     // The offset is the curve at the bias alone, so silence stays exactly silent.
     const float g = fold ? (1.0f + 10.0f * p[0]) * 1.5707963f : 1.0f + 40.0f * p[0];
     const float b = fold ? 2.0f * p[2] - 1.0f : 1.2f * (p[2] - 0.5f);
-    const float o = fold ? std::sin (b) : saturate (b);
+    const float o = fold ? inlinemath::sin (b) : saturate (b);
 
     for (int c = 0; c < 2; ++c)
     {
@@ -30,8 +31,18 @@ void SendFx::drive (const float* inL, const float* inR, float* outL, float* outR
         float* y = out[c];
         float hp = outHp[c], lp = outLp[c];
         if (fold)
-            for (int i = 0; i < n; ++i)
-                y[i] = 0.6f * sendfx::lowPass (lp, std::sin (g * sendfx::highPass (hp, x[i], lowCut) + b) - o, tone);
+            // The fold's sines as a plain pass between the two filters.
+            for (int start = 0; start < n; start += sendfx::maxRun)
+            {
+                const int m = std::min (sendfx::maxRun, n - start);
+                float folded[sendfx::maxRun];
+                for (int i = 0; i < m; ++i)
+                    folded[i] = g * sendfx::highPass (hp, x[start + i], lowCut) + b;
+                for (int i = 0; i < m; ++i)
+                    folded[i] = inlinemath::sin (folded[i]);
+                for (int i = 0; i < m; ++i)
+                    y[start + i] = 0.6f * sendfx::lowPass (lp, folded[i] - o, tone);
+            }
         else
             for (int i = 0; i < n; ++i)
                 y[i] = 0.6f * sendfx::lowPass (lp, saturate (g * sendfx::highPass (hp, x[i], lowCut) + b) - o, tone);
@@ -88,20 +99,30 @@ void SendFx::resonator (const float* inL, const float* inR, float* outL, float* 
     const float g = 0.8f + 0.195f * p[1];
     const float c = std::clamp (0.85f * p[3], 0.0f, 0.9f);
 
-    Cursor comb[4] = { Cursor (combs[0]), Cursor (combs[1]), Cursor (combs[2]), Cursor (combs[3]) };
-    const Cursor::Fraction taps[4] = { comb[0].fraction (d[0]), comb[1].fraction (d[1]), comb[2].fraction (d[2]),
-                                       comb[3].fraction (d[3]) };
+    // Each comb reaches at least two samples back: a run shorter than the shortest comb is tapped, then
+    // written.
     float lp[4] = { combLp[0], combLp[1], combLp[2], combLp[3] };
-    for (int i = 0; i < n; ++i)
+    for (int start = 0; start < n;)
     {
-        const float x[2] = { inL[i], inR[i] };
+        const int m = sendfx::runLength (std::min ({ d[0], d[1], d[2], d[3] }), n - start);
+        float rung[4][sendfx::maxRun];
         for (int k = 0; k < 4; ++k)
         {
-            const float r = comb[k].tap (taps[k]);
-            comb[k].write (saturate (x[k & 1] + g * sendfx::lowPass (lp[k], r, c)));
+            tapLine (combs[k], d + k, true, rung[k], m);
+            const float* x = k % 2 == 0 ? inL + start : inR + start;
+            LineRun written (combs[k], m);
+            for (int i = 0; i < m; ++i)
+            {
+                rung[k][i] = sendfx::lowPass (lp[k], rung[k][i], c);
+                written[i] = saturate (x[i] + g * rung[k][i]);
+            }
         }
-        outL[i] = 0.35f * (lp[0] + lp[2]);
-        outR[i] = 0.35f * (lp[1] + lp[3]);
+        for (int i = 0; i < m; ++i)
+        {
+            outL[start + i] = 0.35f * (rung[0][i] + rung[2][i]);
+            outR[start + i] = 0.35f * (rung[1][i] + rung[3][i]);
+        }
+        start += m;
     }
     std::copy (lp, lp + 4, combLp);
 }
