@@ -349,6 +349,62 @@ TEST (MasterChain, SidechainSourcesFeedTheDetector)
     }
 }
 
+TEST (MasterChain, GlueReleaseLengthensWithTheReduction)
+{
+    juce::ScopedNoDenormals noDenormals;
+    // Silence after a reduction: the envelope recovers with release x (1 + min (0.15 x depth, 2)), three
+    // times the release from 13.3 dB down. Continuously, with x the depth in dB, dt = rel (1 / x + 0.15) dx
+    // above 13.3 dB and 3 rel dx / x below.
+    struct Case { float from, to; double seconds; };
+    const double rel = 0.12;
+    const Case cases[] = {
+        { -20.0f, -40.0f / 3.0f, 3.0 * rel * std::log (1.5) },
+        { -40.0f / 3.0f, -1.0f, rel * (std::log (40.0 / 3.0) + 0.15 * (40.0 / 3.0 - 1.0)) },
+        { -6.0f, -3.0f, rel * (std::log (2.0) + 0.15 * 3.0) },
+    };
+    for (const auto& c : cases)
+    {
+        Rig rig;
+        rig.g[GP::compon] = 1.0f;
+        rig.g[GP::compmode] = 2.0f;
+        rig.g[GP::comprel] = 1000.0f * (float) rel;
+        rig.chain.compEnv = c.from;
+        const int samples = (int) std::lround (c.seconds * 48000.0);
+        rig.run (std::vector<float> ((size_t) samples, 0.0f));
+        EXPECT_NEAR (rig.chain.compEnv, c.to, 0.01 * std::abs (c.to)) << c.from << " -> " << c.to;
+    }
+}
+
+TEST (MasterChain, CompressorIsTheSameInAnyCallSizes)
+{
+    juce::ScopedNoDenormals noDenormals;
+    // Glue's release time is set per chunk of the stream, so the way the stream is cut into calls changes
+    // nothing.
+    std::vector<float> x = sine (90.0, 48000.0, 24000, 0.8f);
+    const std::vector<float> hats = noise (24000, 0.3f);
+    for (size_t i = 0; i < x.size(); ++i)
+        x[i] = (i / 4000) % 2 == 0 ? x[i] + hats[i] : 0.05f * hats[i];
+    for (float mode : { 0.0f, 2.0f, 3.0f })
+    {
+        auto run = [&] (const std::vector<int>& sizes) {
+            Rig rig;
+            rig.g[GP::compon] = 1.0f;
+            rig.g[GP::compmode] = mode;
+            rig.g[GP::compthr] = -24.0f;
+            std::vector<float> y;
+            for (size_t start = 0, k = 0; start < x.size(); ++k)
+            {
+                const int n = (int) std::min<size_t> ((size_t) sizes[k % sizes.size()], x.size() - start);
+                rig.call (x.data() + start, x.data() + start, n);
+                y.insert (y.end(), rig.outL.begin(), rig.outL.begin() + n);
+                start += (size_t) n;
+            }
+            return y;
+        };
+        EXPECT_EQ (run ({ 512 }), run ({ 1, 31, 33, 64, 100, 7, 2048, 32, 513 })) << "mode " << mode;
+    }
+}
+
 TEST (MasterChain, GainReductionMeterShowsHalfAtOnceAndZeroWhenOff)
 {
     juce::ScopedNoDenormals noDenormals;
