@@ -62,41 +62,65 @@ SendFx::ReverbSetup SendFx::reverbSetup (int type, const float* p) const noexcep
 
 namespace
 {
-    // Sixteen first-order allpasses in series over a run, in place. At step t stage j works on sample
-    // t - j, so the stages of one step don't wait on each other; each sample still passes the stages in
-    // order. A stage's y = -b x + x1 + b y1 is taken as (x1 - b x) + b y1, the same sums.
-    void disperse (float* v, int m, float b, float* lastIn, float* lastOut) noexcept
+    // Sixteen first-order allpasses in series over a run of both channels, in place. The stages form
+    // four groups of four, and at step t group g works on sample t - g: the eight groups of the two
+    // channels then don't wait on each other, while each sample still passes the stages in order. A
+    // stage's y = -b x + x1 + b y1 is taken as (x1 - b x) + b y1, the same sums.
+    void disperse (float* const* v, int m, float b, float (*lastIn)[16], float (*lastOut)[16]) noexcept
     {
-        constexpr int stages = 16;
-        float x1[stages], y1[stages];
-        std::copy (lastIn, lastIn + stages, x1);
-        std::copy (lastOut, lastOut + stages, y1);
-        for (int t = 0; t < m + stages - 1; ++t)
+        constexpr int groups = 4, perGroup = 4;
+        float x1[perGroup][2][groups], y1[perGroup][2][groups];
+        for (int c = 0; c < 2; ++c)
+            for (int g = 0; g < groups; ++g)
+                for (int s = 0; s < perGroup; ++s)
+                {
+                    x1[s][c][g] = lastIn[c][perGroup * g + s];
+                    y1[s][c][g] = lastOut[c][perGroup * g + s];
+                }
+        float carry[2][groups] = {};
+        for (int t = 0; t < m + groups - 1; ++t)
         {
-            float in[stages];
-            in[0] = v[std::min (t, m - 1)];
-            std::copy (y1, y1 + stages - 1, in + 1);
-
-            // Stages before the run's start or past its end keep their state.
-            const int first = std::max (0, t - m + 1), last = std::min (stages - 1, t);
-            if (first == 0 && last == stages - 1)
-                for (int j = 0; j < stages; ++j)
-                {
-                    y1[j] = (x1[j] - b * in[j]) + b * y1[j];
-                    x1[j] = in[j];
-                }
-            else
-                for (int j = first; j <= last; ++j)
-                {
-                    y1[j] = (x1[j] - b * in[j]) + b * y1[j];
-                    x1[j] = in[j];
-                }
-
-            if (t >= stages - 1)
-                v[t - (stages - 1)] = y1[stages - 1];
+            // Each group takes what the one before it gave at the previous step.
+            float in[2][groups];
+            for (int c = 0; c < 2; ++c)
+            {
+                in[c][0] = v[c][std::min (t, m - 1)];
+                for (int g = 1; g < groups; ++g)
+                    in[c][g] = carry[c][g - 1];
+            }
+            // Groups before the run's start or past its end keep their state.
+            const bool allRun = t >= groups - 1 && t < m;
+            for (int s = 0; s < perGroup; ++s)
+            {
+                float y[2][groups];
+                for (int c = 0; c < 2; ++c)
+                    for (int g = 0; g < groups; ++g)
+                        y[c][g] = (x1[s][c][g] - b * in[c][g]) + b * y1[s][c][g];
+                for (int c = 0; c < 2; ++c)
+                    for (int g = 0; g < groups; ++g)
+                    {
+                        if (allRun || (t - g >= 0 && t - g < m))
+                        {
+                            x1[s][c][g] = in[c][g];
+                            y1[s][c][g] = y[c][g];
+                        }
+                        in[c][g] = y[c][g];
+                    }
+            }
+            for (int c = 0; c < 2; ++c)
+            {
+                std::copy (in[c], in[c] + groups, carry[c]);
+                if (t >= groups - 1)
+                    v[c][t - (groups - 1)] = carry[c][groups - 1];
+            }
         }
-        std::copy (x1, x1 + stages, lastIn);
-        std::copy (y1, y1 + stages, lastOut);
+        for (int c = 0; c < 2; ++c)
+            for (int g = 0; g < groups; ++g)
+                for (int s = 0; s < perGroup; ++s)
+                {
+                    lastIn[c][perGroup * g + s] = x1[s][c][g];
+                    lastOut[c][perGroup * g + s] = y1[s][c][g];
+                }
     }
 } // namespace
 
@@ -238,26 +262,29 @@ void SendFx::reverb (const float* inL, const float* inR, float* outL, float* out
 
         for (int ch = 0; ch < 2; ++ch)
         {
-            float* v = x[ch];
-
             // The pre-delay is written first; its tap then reads the span's own writes where it is short.
+            float* v = x[ch];
             float* written = sendfx::writeRun (pre[ch], preMask, prePos, scratch, m);
             std::copy (v, v + m, written);
             sendfx::finishWrite (pre[ch], preMask, prePos, written, m);
-            if (hasPreDelay)
+            if (hasPreDelay && preDelayTap.back >= 2)
             {
-                if (preDelayTap.back >= 2)
-                {
-                    const float* raw = sendfx::readRun (pre[ch], preMask, prePos + 1 - preDelayTap.back, scratch, m + 1);
-                    for (int i = 0; i < m; ++i)
-                        v[i] = sendfx::interpolate (raw[i], raw[i + 1], preDelayTap.weight);
-                }
-                // else a delay of exactly one sample: each sample reads itself (with weight 0 on the next)
+                const float* raw = sendfx::readRun (pre[ch], preMask, prePos + 1 - preDelayTap.back, scratch, m + 1);
+                for (int i = 0; i < m; ++i)
+                    v[i] = sendfx::interpolate (raw[i], raw[i + 1], preDelayTap.weight);
             }
+            // else no stage, or a delay of exactly one sample: each sample reads itself (weight 0 on the next)
+        }
 
-            if (isSpring)
-                disperse (v, m, s.dispersion, springX[ch], springY[ch]);
+        if (isSpring)
+        {
+            float* const channels[2] = { x[0], x[1] };
+            disperse (channels, m, s.dispersion, springX, springY);
+        }
 
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            float* v = x[ch];
             for (int j = 0; j < 4; ++j)
             {
                 float* ring = diffuser[ch * 4 + j];
