@@ -11,7 +11,7 @@ namespace trv
 {
 namespace
 {
-    constexpr int maxSpan = sendfx::maxRun;
+    using sendfx::maxRun;
 
     float input (const sendfx::RowInput& in, const float* p) noexcept
     {
@@ -167,7 +167,7 @@ void SendFx::reverb (const float* inL, const float* inR, float* outL, float* out
 
     // A span may not reach the samples it writes itself: shorter than every line tap (a tap of back b
     // reads up to b - 1 samples ago) and every diffuser.
-    int spanLength = maxSpan;
+    int spanLength = maxRun;
     for (int k : { 1, 2, 3, 4, 6, 7 })
         spanLength = std::min (spanLength, fixedTaps[k].back - 1);
     const float shortestMoving = std::min (s.lineDelay[0], s.lineDelay[5]) - std::abs (s.modDepth);
@@ -179,10 +179,10 @@ void SendFx::reverb (const float* inL, const float* inR, float* outL, float* out
     for (int start = 0; start < n; start += spanLength)
     {
         const int m = std::min (spanLength, n - start);
-        float scratch[maxSpan + 1];
+        float scratch[maxRun + 1];
 
         // Modulation of lines 0 and 5, in quadrature.
-        float angle[maxSpan], sn[maxSpan], cs[maxSpan];
+        float angle[maxRun], sn[maxRun], cs[maxRun];
         for (int i = 0; i < m; ++i)
         {
             sendfx::advancePhase (phase, s.lfoIncrement);
@@ -194,7 +194,7 @@ void SendFx::reverb (const float* inL, const float* inR, float* outL, float* out
         // Taps of the span, before any of its writes, taken straight into the damping filters' input
         // term r (1 - c).
         const float toDamp = 1.0f - c;
-        float damped[8][maxSpan];
+        float damped[8][maxRun];
         for (int k : { 1, 2, 3, 4, 6, 7 })
         {
             const float* raw = sendfx::readRun (line[k], lineMask, linePos - fixedTaps[k].back, scratch, m + 1);
@@ -204,9 +204,9 @@ void SendFx::reverb (const float* inL, const float* inR, float* outL, float* out
         }
         for (const auto& [k, sweep] : { std::pair { 0, sn }, std::pair { 5, cs } })
         {
-            float delay[maxSpan];
-            int back[maxSpan];
-            double weight[maxSpan];
+            float delay[maxRun];
+            int back[maxRun];
+            double weight[maxRun];
             for (int i = 0; i < m; ++i)
                 delay[i] = s.lineDelay[k] + s.modDepth * sweep[i];
             sendfx::splitDelays (delay, lineMask, back, weight, m);
@@ -226,7 +226,7 @@ void SendFx::reverb (const float* inL, const float* inR, float* outL, float* out
             }
 
         // Gains, the Householder mix and the outputs.
-        float a[8][maxSpan], mix[maxSpan], out[2][maxSpan];
+        float a[8][maxRun], mix[maxRun], out[2][maxRun];
         for (int k = 0; k < 8; ++k)
             for (int i = 0; i < m; ++i)
                 a[k][i] = s.lineGain[k] * damped[k][i];
@@ -238,7 +238,7 @@ void SendFx::reverb (const float* inL, const float* inR, float* outL, float* out
         }
 
         // The input side. The shimmer feeds the previous sample's output back an octave up.
-        float x[2][maxSpan];
+        float x[2][maxRun];
         std::copy (inL + start, inL + start + m, x[0]);
         std::copy (inR + start, inR + start + m, x[1]);
         if (shimmers)
@@ -289,7 +289,7 @@ void SendFx::reverb (const float* inL, const float* inR, float* outL, float* out
             {
                 float* ring = diffuser[ch * 4 + j];
                 const float* d = sendfx::readRun (ring, diffuserMask, diffuserPos - s.diffuserDelay[ch * 4 + j], scratch, m);
-                float t[maxSpan];
+                float t[maxRun];
                 for (int i = 0; i < m; ++i)
                 {
                     t[i] = v[i] - cd * d[i];
