@@ -15,9 +15,8 @@ namespace trv
 {
 namespace
 {
-// Samples per span of the compressor's stages, and per chunk of Glue's release time (the control rate).
+// Samples per span of the compressor's stages.
 constexpr int compSpan = 256;
-constexpr int glueChunk = 32;
 
 // A choice value truncated to an index inside lo..hi.
 int choiceIndex (float value, int lo, int hi) noexcept
@@ -82,8 +81,6 @@ void MasterChain::prepare (double rate) noexcept
     }
     compRate = (float) rate;
     compEnv = 0.0f;
-    glueChunkEnv = 0.0f;
-    glueChunkPhase = 0;
     for (int c = 0; c < 2; ++c)
     {
         djLp[c].clear();
@@ -121,8 +118,6 @@ void MasterChain::resetPoisonedState() noexcept
             band.clear();
     if (! finite (compEnv, gainReduction))
         compEnv = gainReduction = 0.0f;
-    if (! std::isfinite (glueChunkEnv))
-        glueChunkEnv = 0.0f;
     for (int c = 0; c < 2; ++c)
     {
         if (! finite (djLp[c].s1, djLp[c].s2))
@@ -241,15 +236,13 @@ void MasterChain::compress (const MasterBuffers& b, int n, const float* g) noexc
     const auto releaseCoef = [this] (float ms) { return std::exp (-1.0f / (std::max (ms, 5.0f) * 0.001f * compRate)); };
     const float fixedRelease = releaseCoef (s.release);
 
-    // Glue's release follows the envelope. Its factor is set at the start of every chunk of glueChunk
-    // samples of the stream, not on every sample, so that the envelope doesn't wait on it; from 8 kHz up
-    // its exponent is at most 200 / rate, within reach of a short series.
+    // Glue's release follows the envelope, so its factor waits on the previous sample. From 8 kHz up its
+    // exponent is at most 200 / rate, within reach of a short series.
     const bool shortSeries = compRate >= 8000.0f;
     const auto glueRelease = [&] (float envelope) {
         const float x = -1.0f / (std::max (s.release * (1.0f + std::min (-0.15f * envelope, 2.0f)), 5.0f) * 0.001f * compRate);
         return shortSeries ? inlinemath::expNearZero (x) : std::exp (x);
     };
-    float chunkRelease = s.glue ? glueRelease (glueChunkEnv) : fixedRelease;
     const float slope = 1.0f - 1.0f / std::max (s.ratio, 1.0f);
     const float makeup = std::pow (10.0f, g[compgain] / 20.0f);
     const float mix = g[compmix];
@@ -282,23 +275,15 @@ void MasterChain::compress (const MasterBuffers& b, int n, const float* g) noexc
         }
 
         float gain[compSpan];
-        for (int i = 0; i < m;)
+        for (int i = 0; i < m; ++i)
         {
-            if (glueChunkPhase == 0 && s.glue)
-            {
-                glueChunkEnv = env;
-                chunkRelease = glueRelease (env);
-            }
-            const int chunkEnd = std::min (m, i + glueChunk - glueChunkPhase);
-            glueChunkPhase = (glueChunkPhase + chunkEnd - i) % glueChunk;
-            for (; i < chunkEnd; ++i)
-            {
-                const float t = target[i];
-                const float coef = env > t ? attackCoef : chunkRelease;
-                env = t + (env - t) * coef;
-                gain[i] = env;
-                lowest = std::min (lowest, env);
-            }
+            const float t = target[i];
+            float coef = attackCoef;
+            if (! (env > t))
+                coef = s.glue ? glueRelease (env) : fixedRelease;
+            env = t + (env - t) * coef;
+            gain[i] = env;
+            lowest = std::min (lowest, env);
         }
         for (int i = 0; i < m; ++i)
             gain[i] = inlinemath::pow10 (gain[i] / 20.0f) * makeup;

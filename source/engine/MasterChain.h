@@ -42,10 +42,6 @@ public:
     float eqRate = 48000.0f;
     float compRate = 48000.0f;
     float compEnv = 0.0f;   // gain-reduction envelope, dB (0 or negative)
-    // Glue's release time follows the envelope once per chunk of the stream: the envelope where the
-    // current chunk began, and how far into it the compressor is.
-    float glueChunkEnv = 0.0f;
-    int glueChunkPhase = 0;
     Svf djLp[2], djHp[2];   // left and right
     float outPeak[2] {};
     float gainReduction = 0.0f; // meter value, dB

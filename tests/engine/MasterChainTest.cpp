@@ -378,8 +378,7 @@ TEST (MasterChain, GlueReleaseLengthensWithTheReduction)
 TEST (MasterChain, CompressorIsTheSameInAnyCallSizes)
 {
     juce::ScopedNoDenormals noDenormals;
-    // Glue's release time is set per chunk of the stream, so the way the stream is cut into calls changes
-    // nothing.
+    // The compressor's state runs per sample, so the way the stream is cut into calls changes nothing.
     std::vector<float> x = sine (90.0, 48000.0, 24000, 0.8f);
     const std::vector<float> hats = noise (24000, 0.3f);
     for (size_t i = 0; i < x.size(); ++i)
