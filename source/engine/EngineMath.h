@@ -1,7 +1,7 @@
 // Small numeric helpers of the engine's sequencer and hit code.
 #pragma once
 
-#include "model/MixHash.h"
+#include "model/SeedMath.h"
 
 namespace trv
 {

@@ -7,6 +7,7 @@
 #include "engine/Saturator.h"
 #include "engine/SendFxBlocks.h"
 #include "engine/SendFxTables.h"
+#include "model/SeedMath.h"
 
 namespace trv
 {
@@ -62,10 +63,7 @@ void SendFx::crusher (const float* inL, const float* inR, float* outL, float* ou
     float phase = crushPhase, heldL = held[0], heldR = held[1], lpL = outLp[0], lpR = outLp[1];
     for (int i = 0; i < n; ++i)
     {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        const float r = (float) x * 2.3283064e-10f;
+        const float r = (float) nextRandom (x) * 2.3283064e-10f;
 
         phase += step * (1.0f + (2.0f * r - 1.0f) * jitter);
         if (phase >= 1.0f)

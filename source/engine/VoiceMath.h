@@ -1,11 +1,16 @@
 // Small numeric helpers of the voices and the LFO: control reads, decay factors and random draws.
 #pragma once
 
+#include "model/SeedMath.h"
+
 #include <cmath>
 #include <cstdint>
 
 namespace trv::voice
 {
+using trv::nextRandom;
+using trv::unitOf;
+
 // A control limited to lo..hi; NaN reads as lo.
 inline float clampControl (float v, float lo, float hi) noexcept
 {
@@ -29,15 +34,5 @@ inline float decayFactor (float t, float rate) noexcept
     return std::exp (-6.9078f / (atLeast (t, 0.0004f) * rate));
 }
 
-// One xorshift32 step.
-inline uint32_t nextRandom (uint32_t& x) noexcept
-{
-    x ^= x << 13;
-    x ^= x >> 17;
-    x ^= x << 5;
-    return x;
-}
-
-inline float unitOf (uint32_t x) noexcept { return (float) x * 2.3283064365386963e-10f; }
 inline float signedOf (uint32_t x) noexcept { return 2.0f * unitOf (x) - 1.0f; }
 } // namespace trv::voice

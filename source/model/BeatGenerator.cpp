@@ -1,5 +1,5 @@
 #include "model/BeatGenerator.h"
-#include "model/MixHash.h"
+#include "model/SeedMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,10 +23,7 @@ public:
     // xorshift32; a state from 0xFFFFFF80 upward rounds to exactly 1.
     float next()
     {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        return static_cast<float> (state) * 0x1p-32f;
+        return unitOf (nextRandom (state));
     }
 
 private:
