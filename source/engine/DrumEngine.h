@@ -87,6 +87,8 @@ public:
         TrackTone tone; // drive, filter with its envelope, insert effect
         float inEnv = 0.0f;
         float panGain[2] {};
+        float panAngle = -1.0f; // the angle panSin and panCos were taken at; -1 none yet
+        float panSin = 0.0f, panCos = 0.0f;
         float level = 0.0f;
         int tail = 0;
 

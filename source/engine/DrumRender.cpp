@@ -1,6 +1,7 @@
 // The track render chain: per chunk and track, LFO, voice controls, voices, live input, tone chain and mix.
 #include "engine/DrumEngine.h"
 
+#include "engine/InlineMath.h"
 #include "engine/VoiceMath.h"
 #include "model/Instruments.h"
 #include "model/Names.h"
@@ -175,14 +176,13 @@ float mixOut (const float* x, int n, float gains[2], float targetL, float target
     const float stepR = (targetR - gains[1]) / (float) n;
     float l[DrumEngine::kChunk];
     float r[DrumEngine::kChunk];
-    float peak = 0.0f;
     for (int i = 0; i < n; ++i)
     {
         const float moved = (float) (i + 1);
         l[i] = (gains[0] + stepL * moved) * x[i];
         r[i] = (gains[1] + stepR * moved) * x[i];
-        peak = std::max (peak, std::max (std::abs (l[i]), std::abs (r[i])));
     }
+    const float peak = std::max (inlinemath::peakOf (l, n), inlinemath::peakOf (r, n));
     gains[0] = targetL;
     gains[1] = targetR;
 
@@ -229,8 +229,14 @@ void DrumEngine::renderChunk (int offset, int n)
         const float vol = clampControl (w.vol, 0.0f, 1.5f);
         const float g = muted ? 0.0f : vol * vol * 1.3f;
         const float angle = (clampControl (w.pan, -1.0f, 1.0f) + 1.0f) * kPi / 4.0f;
-        const float targetL = g * kSideGain * std::cos (angle);
-        const float targetR = g * kSideGain * std::sin (angle);
+        if (angle != tr.panAngle) // the pan rarely moves: its sine and cosine are kept
+        {
+            tr.panAngle = angle;
+            tr.panSin = std::sin (angle);
+            tr.panCos = std::cos (angle);
+        }
+        const float targetL = g * kSideGain * tr.panCos;
+        const float targetR = g * kSideGain * tr.panSin;
 
         const bool voiceActive = std::any_of (std::begin (tr.voices), std::end (tr.voices),
                                               [] (const GenVoice& v) { return v.active; });

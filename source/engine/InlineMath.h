@@ -1,6 +1,7 @@
-// Float sine, cosine, exponentials and log10 as inline code: loops over them vectorise and keep their state in registers.
+// Float sine, cosine, exponentials, log10 and a peak as inline code: loops over them vectorise and keep their state in registers.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -166,5 +167,19 @@ inline float log10 (float x) noexcept
     using detail::infinity;
     const float special = select (x == 0.0f, -infinity, select (x > 0.0f, x, std::numeric_limits<float>::quiet_NaN()));
     return select ((x > 0.0f) & (x < infinity), finite, special);
+}
+
+// The largest |x[i]|, NaNs passed over, 0 for none. Taken on the bits: for floats of one sign their order
+// is the integers' order, and an integer maximum vectorises where a float one may not.
+inline float peakOf (const float* x, int n) noexcept
+{
+    constexpr int32_t infinityBits = 0x7F800000;
+    int32_t peakBits = 0;
+    for (int i = 0; i < n; ++i)
+    {
+        const int32_t bits = std::bit_cast<int32_t> (x[i]) & 0x7FFFFFFF;
+        peakBits = std::max (peakBits, bits > infinityBits ? 0 : bits);
+    }
+    return std::bit_cast<float> (peakBits);
 }
 } // namespace trv::inlinemath

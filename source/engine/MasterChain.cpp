@@ -350,16 +350,13 @@ void MasterChain::volumeAndMeters (float* left, float* right, int n, float maste
     for (int c = 0; c < 2; ++c)
     {
         float* x = channels[c];
-        // Volume first, non-finite samples silenced. The peak is taken on the bits: for floats of one
-        // sign their order is the integers' order, and an integer maximum vectorises.
-        int32_t peakBits = 0;
+        // Volume first, non-finite samples silenced.
         for (int i = 0; i < n; ++i)
         {
             const float y = x[i] * v;
             x[i] = inlinemath::select (std::isfinite (y), y, 0.0f);
-            peakBits = std::max (peakBits, std::bit_cast<int32_t> (std::abs (x[i])));
         }
-        float peak = std::bit_cast<float> (peakBits);
+        float peak = inlinemath::peakOf (x, n);
 
         // The soft clip above 0.85, where anything reaches it; it never lets the output reach 1.
         if (peak > 0.85f)

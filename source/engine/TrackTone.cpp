@@ -1,6 +1,7 @@
 // The track tone chain: coefficients once per chunk, plain arithmetic per sample.
 #include "engine/TrackTone.h"
 
+#include "engine/InlineMath.h"
 #include "engine/Saturator.h"
 #include "engine/Svf.h"
 
@@ -128,10 +129,10 @@ void TrackTone::insertCrush (float* buf, int n, float amt, float par) noexcept
 void TrackTone::insertFold (float* buf, int n, float amt, float par) const noexcept
 {
     const float o = 2.0f * (par - 0.5f);
-    const float s0 = std::sin (o);
+    const float s0 = inlinemath::sin (o);
     const float h = 1.0f + 8.0f * amt;
     for (int i = 0; i < n; ++i)
-        buf[i] = (std::sin (buf[i] * h * kPi / 2.0f + o) - s0) * 0.8f;
+        buf[i] = (inlinemath::sin (buf[i] * h * kPi / 2.0f + o) - s0) * 0.8f;
 }
 
 void TrackTone::insertRing (float* buf, int n, float amt, float par) noexcept
@@ -142,7 +143,7 @@ void TrackTone::insertRing (float* buf, int n, float amt, float par) noexcept
         ringPhase += increment;
         if (ringPhase >= 1.0)
             ringPhase -= std::floor (ringPhase);
-        const float carrier = std::sin (2.0f * kPi * (float) ringPhase);
+        const float carrier = inlinemath::sin (2.0f * kPi * (float) ringPhase);
         buf[i] *= amt * carrier + 1.0f - amt;
     }
 }
