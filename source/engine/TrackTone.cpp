@@ -26,7 +26,7 @@ void TrackTone::prepare (double sampleRate)
     combMask = size - 1;
     combPos = 0;
     clearInsert();
-    svf[0] = svf[1] = 0.0f;
+    filter.clear();
 }
 
 void TrackTone::clearInsert() noexcept
@@ -45,7 +45,14 @@ void TrackTone::process (float* buf, int n, const ToneControls& c) noexcept
         driveStage (buf, n, c.drive);
 
     filterStage (buf, n, c);
-    fltEnv *= std::exp (-6.9078f * (float) n / (std::max (c.fltdec, 0.003f) * rate));
+    // Chunks mostly repeat their length and decay time: the factor is kept.
+    if ((float) n != decayChunk || c.fltdec != decaySeconds)
+    {
+        decayChunk = (float) n;
+        decaySeconds = c.fltdec;
+        decayFactor = std::exp (-6.9078f * (float) n / (std::max (c.fltdec, 0.003f) * rate));
+    }
+    fltEnv *= decayFactor;
 
     if (c.instype != insType)
     {
@@ -76,22 +83,30 @@ void TrackTone::driveStage (float* buf, int n, float amount) const noexcept
 
 void TrackTone::filterStage (float* buf, int n, const ToneControls& c) noexcept
 {
+    // Without an envelope or LFO sweep the cutoff stands still: the power of two is kept.
+    const float octaves = 7.0f * c.fltenv * fltEnv + c.cutoffOffset;
+    if (! (octaves == sweepOctaves))
+    {
+        sweepOctaves = octaves;
+        sweepRatio = std::exp2 (octaves);
+    }
     const float top = std::min (0.45f * rate, 20000.0f);
-    const float swept = c.cutoff * std::exp2 (7.0f * c.fltenv * fltEnv + c.cutoffOffset);
+    const float swept = c.cutoff * sweepRatio;
     const float fc = std::fmax (20.0f, std::fmin (swept, top));
     const int type = std::clamp (c.flttype, 0, 2);
     if (type == 0 && fc >= 19000.0f)
         return;
 
-    fltK = 2.0f - 1.98f * std::clamp (c.res, 0.0f, 0.97f);
-    svfDesign (fc, fltK, rate, fltA1, fltA2, fltA3);
-
-    const float bandGain = std::max (fltK, 0.6f);
-    for (int i = 0; i < n; ++i)
+    Svf f = filter;
+    f.design (fc, 2.0f - 1.98f * std::clamp (c.res, 0.0f, 0.97f), rate);
+    const float bandGain = std::max (f.k, 0.6f);
+    switch (type)
     {
-        const SvfOut o = svfStep (buf[i], svf[0], svf[1], fltA1, fltA2, fltA3, fltK);
-        buf[i] = type == 0 ? o.low : type == 1 ? o.high : bandGain * o.band;
+        case 0:  for (int i = 0; i < n; ++i) buf[i] = f.step (buf[i]).low; break;
+        case 1:  for (int i = 0; i < n; ++i) buf[i] = f.step (buf[i]).high; break;
+        default: for (int i = 0; i < n; ++i) buf[i] = bandGain * f.step (buf[i]).band; break;
     }
+    filter = f;
 }
 
 void TrackTone::insertDrive (float* buf, int n, float amt, float par) noexcept

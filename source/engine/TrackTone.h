@@ -1,6 +1,8 @@
 // A track's tone chain: drive, state-variable filter with its own envelope, and one insert effect.
 #pragma once
 
+#include "engine/Svf.h"
+
 #include <vector>
 
 namespace trv
@@ -30,8 +32,9 @@ enum Type : int { off, drive, crush, fold, ring, comb, punch };
 struct TrackTone
 {
     float fltEnv = 0.0f; // set to 1 by every hit, decayed here once per chunk
-    float svf[2] {};
-    float fltA1 = 1.0f, fltA2 = 0.0f, fltA3 = 0.0f, fltK = 2.0f;
+    Svf filter;
+    float sweepOctaves = 0.0f, sweepRatio = 1.0f; // the last sweep and its 2^octaves
+    float decayChunk = 0.0f, decaySeconds = -1.0f, decayFactor = 1.0f; // the last chunk's envelope decay
     float rate = 48000.0f;
     int insType = Insert::off; // the type the insert state below belongs to
     float driveLp = 0.0f;
