@@ -2,6 +2,7 @@
 #include "engine/DrumEngine.h"
 
 #include "engine/InlineMath.h"
+#include "engine/VectorClones.h"
 #include "engine/VoiceMath.h"
 #include "model/Instruments.h"
 #include "model/Names.h"
@@ -210,7 +211,7 @@ float mixOut (const float* x, int n, float gains[2], float targetL, float target
 }
 } // namespace
 
-void DrumEngine::renderChunk (int offset, int n)
+TRV_VECTOR_CLONES void DrumEngine::renderChunk (int offset, int n)
 {
     for (int t = 0; t < kNumTracks; ++t)
     {

@@ -4,6 +4,7 @@
 #include "engine/InlineMath.h"
 #include "engine/Saturator.h"
 #include "engine/SendFx.h"
+#include "engine/VectorClones.h"
 #include "model/ParamDefs.h"
 
 #include <algorithm>
@@ -127,7 +128,7 @@ void MasterChain::resetPoisonedState() noexcept
     }
 }
 
-void MasterChain::mixSendReturns (const MasterBuffers& b, int n, SendFx& fx1, SendFx& fx2, const float* g,
+TRV_VECTOR_CLONES void MasterChain::mixSendReturns (const MasterBuffers& b, int n, SendFx& fx1, SendFx& fx2, const float* g,
                                   double bpm) noexcept
 {
     using namespace GlobalParam;
@@ -226,7 +227,7 @@ void MasterChain::equalise (float* left, float* right, int n, const float* gains
 
 // In spans: the detector's target for every sample, then the envelope, the one serial part, then the
 // gains and the mix. Arithmetic per sample as one at a time.
-void MasterChain::compress (const MasterBuffers& b, int n, const float* g) noexcept
+TRV_VECTOR_CLONES void MasterChain::compress (const MasterBuffers& b, int n, const float* g) noexcept
 {
     using namespace GlobalParam;
     const int source = choiceIndex (g[compsc], 0, 9);
@@ -343,7 +344,7 @@ void MasterChain::drive (float* left, float* right, int n, float amount) noexcep
     }
 }
 
-void MasterChain::volumeAndMeters (float* left, float* right, int n, float master) noexcept
+TRV_VECTOR_CLONES void MasterChain::volumeAndMeters (float* left, float* right, int n, float master) noexcept
 {
     const float v = master * master * 1.78f;
     float* channels[2] = { left, right };

@@ -1,0 +1,10 @@
+// Marks a hot function to be compiled twice, for AVX2 and for any x86-64; the loader picks one per machine.
+#pragma once
+
+// Only the vector width differs: without FMA every operation rounds as in the baseline build, so both
+// copies compute bit for bit the same.
+#if defined(__x86_64__) && defined(__GNUC__)
+    #define TRV_VECTOR_CLONES __attribute__ ((target_clones ("avx2", "default")))
+#else
+    #define TRV_VECTOR_CLONES
+#endif
