@@ -171,7 +171,8 @@ void addScaled (float* out, const float* x, float amount, int n)
 
 // Pans the mono chunk with gains that move linearly from gains[] to their targets, reached on the last
 // sample, and adds it to the destinations. Returns the chunk's peak; gains[] ends at the targets.
-float mixOut (const float* x, int n, float gains[2], float targetL, float targetR, const Destinations& d)
+TRV_VECTOR_CLONES float mixOut (const float* x, int n, float gains[2], float targetL, float targetR,
+                                  const Destinations& d)
 {
     const float stepL = (targetL - gains[0]) / (float) n;
     const float stepR = (targetR - gains[1]) / (float) n;
@@ -211,7 +212,7 @@ float mixOut (const float* x, int n, float gains[2], float targetL, float target
 }
 } // namespace
 
-TRV_VECTOR_CLONES void DrumEngine::renderChunk (int offset, int n)
+void DrumEngine::renderChunk (int offset, int n)
 {
     for (int t = 0; t < kNumTracks; ++t)
     {
