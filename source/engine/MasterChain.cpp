@@ -237,11 +237,17 @@ TRV_VECTOR_CLONES void MasterChain::compress (const MasterBuffers& b, int n, con
     const auto releaseCoef = [this] (float ms) { return std::exp (-1.0f / (std::max (ms, 5.0f) * 0.001f * compRate)); };
     const float fixedRelease = releaseCoef (s.release);
 
-    // Glue's release follows the envelope, so its factor waits on the previous sample. From 8 kHz up its
-    // exponent is at most 200 / rate, within reach of a short series.
+    // Glue's release follows the envelope, so its factor waits on the previous sample: the constants are
+    // taken out of that chain. The release time rel x u, u = 1 + min (-0.15 env, 2), is held to at least
+    // 5 ms, so the exponent -1 / (rel u 0.001 rate) is a / u held to at most the 5 ms one's magnitude.
+    // From 8 kHz up it is within reach of a short series.
     const bool shortSeries = compRate >= 8000.0f;
+    const bool positiveRelease = s.release > 0.0f;
+    const float a = -1.0f / (s.release * 0.001f * compRate);
+    const float shortest = -1.0f / (5.0f * 0.001f * compRate);
     const auto glueRelease = [&] (float envelope) {
-        const float x = -1.0f / (std::max (s.release * (1.0f + std::min (-0.15f * envelope, 2.0f)), 5.0f) * 0.001f * compRate);
+        const float u = std::min (1.0f - 0.15f * envelope, 3.0f);
+        const float x = positiveRelease && u > 0.0f ? std::max (a / u, shortest) : shortest;
         return shortSeries ? inlinemath::expNearZero (x) : std::exp (x);
     };
     const float slope = 1.0f - 1.0f / std::max (s.ratio, 1.0f);

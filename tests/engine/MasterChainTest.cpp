@@ -375,6 +375,23 @@ TEST (MasterChain, GlueReleaseLengthensWithTheReduction)
     }
 }
 
+TEST (MasterChain, GlueReleaseIsHeldToFiveMilliseconds)
+{
+    juce::ScopedNoDenormals noDenormals;
+    // A release whose lengthened time stays below 5 ms, or a raw release of 0 or below, recovers with
+    // the 5 ms release: from -6 to -3 dB in 5 ms x ln 2.
+    for (const float releaseMs : { 2.0f, 0.0f, -100.0f })
+    {
+        Rig rig;
+        rig.g[GP::compon] = 1.0f;
+        rig.g[GP::compmode] = 2.0f;
+        rig.g[GP::comprel] = releaseMs;
+        rig.chain.compEnv = -6.0f;
+        rig.run (std::vector<float> ((size_t) std::lround (0.005 * std::log (2.0) * 48000.0), 0.0f));
+        EXPECT_NEAR (rig.chain.compEnv, -3.0f, 0.03f) << releaseMs << " ms";
+    }
+}
+
 TEST (MasterChain, CompressorIsTheSameInAnyCallSizes)
 {
     juce::ScopedNoDenormals noDenormals;
