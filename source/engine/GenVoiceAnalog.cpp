@@ -2,6 +2,7 @@
 #include "engine/GenVoice.h"
 
 #include "engine/AnalogTables.h"
+#include "engine/InlineMath.h"
 #include "engine/Saturator.h"
 #include "engine/VoiceMath.h"
 #include "model/Instruments.h"
@@ -17,6 +18,7 @@ using voice::atLeast;
 using voice::clampControl;
 using voice::decayFactor;
 using voice::roundControl;
+using inlinemath::select;
 
 constexpr int32_t kVirtualAnalog = 2;
 constexpr float kTwoPi = 6.28318530717959f;
@@ -29,83 +31,119 @@ inline double wrap (double p) noexcept
     return (p >= 1.0 || p < 0.0) ? p - std::floor (p) : p;
 }
 
-// Polynomial correction of a unit step at phase 0, spread over one step dt on each side.
+// The width of an oscillator's band-limiting corrections: its step, at most kHalfMaxStep (NaN passes).
+inline float stepWidth (float inc) noexcept
+{
+    const float a = std::fabs (inc);
+    return select (kHalfMaxStep < a, kHalfMaxStep, a);
+}
+
+// Polynomial correction of a unit step at phase 0, spread over one step dt on each side. Both sides are
+// computed and one is chosen, so that loops over the waves vectorise.
 inline float blep (float p, float dt) noexcept
 {
-    if (! (dt > 0.0f))
-        return 0.0f;
-    if (p < dt)
-    {
-        const float t = p / dt;
-        return 2.0f * t - t * t - 1.0f;
-    }
-    if (p > 1.0f - dt)
-    {
-        const float t = (p - 1.0f) / dt;
-        return t * t + 2.0f * t + 1.0f;
-    }
-    return 0.0f;
+    const float tAfter = p / dt;
+    const float tBefore = (p - 1.0f) / dt;
+    const bool valid = dt > 0.0f;
+    const float after = 2.0f * tAfter - tAfter * tAfter - 1.0f;
+    const float before = tBefore * tBefore + 2.0f * tBefore + 1.0f;
+    return select (valid & (p < dt), after, select (valid & (p > 1.0f - dt), before, 0.0f));
 }
 
 // Oscillator waves 0 sine, 1 triangle, 2 saw, 3 pulse; saw and pulse are band-limited by blep.
-inline float oscWave (int wave, double phase, float dt, float pw) noexcept
+template <int Wave>
+inline float oscWave (double phase, float dt, float pw) noexcept
 {
     const float p = (float) phase;
+    if constexpr (Wave == 0)
+        return inlinemath::sin (kTwoPi * p);
+    else if constexpr (Wave == 1)
+        return select (p < 0.25f, 4.0f * p, select (p < 0.75f, 2.0f - 4.0f * p, 4.0f * p - 4.0f));
+    else if constexpr (Wave == 2)
+        return 2.0f * p - 1.0f - blep (p, dt);
+    else
+    {
+        const float q0 = p + 1.0f - pw;
+        const float q = select (q0 >= 1.0f, q0 - 1.0f, q0);
+        return select (p < pw, 1.0f, -1.0f) + blep (p, dt) - blep (q, dt);
+    }
+}
+
+inline float oscWave (int wave, double phase, float dt, float pw) noexcept
+{
     switch (wave)
     {
-        case 0: return std::sin (kTwoPi * p);
-        case 1:
-            if (p < 0.25f)
-                return 4.0f * p;
-            return p < 0.75f ? 2.0f - 4.0f * p : 4.0f * p - 4.0f;
-        case 2: return 2.0f * p - 1.0f - blep (p, dt);
-        default:
-        {
-            float q = p + 1.0f - pw;
-            if (q >= 1.0f)
-                q -= 1.0f;
-            return (p < pw ? 1.0f : -1.0f) + blep (p, dt) - blep (q, dt);
-        }
+        case 0: return oscWave<0> (phase, dt, pw);
+        case 1: return oscWave<1> (phase, dt, pw);
+        case 2: return oscWave<2> (phase, dt, pw);
+        default: return oscWave<3> (phase, dt, pw);
     }
 }
 
 // The modulation oscillator's waves: sine, self-modulated sine, driven sine, held random steps.
-inline float modWave (int wave, double phase, float held) noexcept
+template <int Wave>
+inline float modWave (double phase, float held) noexcept
 {
-    const float s = std::sin (kTwoPi * (float) phase);
+    if constexpr (Wave == 3)
+        return held;
+    const float s = inlinemath::sin (kTwoPi * (float) phase);
+    if constexpr (Wave == 0)
+        return s;
+    else if constexpr (Wave == 1)
+        return inlinemath::sin (kTwoPi * (float) phase + 2.5f * s);
+    else
+        return saturate (4.0f * s);
+}
+
+template <int Wave>
+void modWaves (const double* phases, const float* held, float* o3, int count) noexcept
+{
+    for (int i = 0; i < count; ++i)
+        o3[i] = modWave<Wave> (phases[i], held[i]);
+}
+
+void modWaves (int wave, const double* phases, const float* held, float* o3, int count) noexcept
+{
     switch (wave)
     {
-        case 0: return s;
-        case 1: return std::sin (kTwoPi * (float) phase + 2.5f * s);
-        case 2: return saturate (4.0f * s);
-        default: return held;
+        case 0: modWaves<0> (phases, held, o3, count); break;
+        case 1: modWaves<1> (phases, held, o3, count); break;
+        case 2: modWaves<2> (phases, held, o3, count); break;
+        default: modWaves<3> (phases, held, o3, count); break;
     }
 }
 
-// One voice of oscillator 1 over a stretch: its phase steps by ratio x step[i]; the wave is written into a,
-// or added to it.
-template <int Wave>
-void voiceLoop (double& phase, float ratio, const float* step, float* a, int count, float pw, bool add) noexcept
+// A phase stepped by inc[i] per sample, each sample's phase kept: the serial part of an oscillator, so
+// that its waves can then be evaluated side by side.
+inline void advance (double& phase, const float* inc, double* phases, int count) noexcept
 {
     double p = phase;
     for (int i = 0; i < count; ++i)
     {
-        const float inc = ratio * step[i];
-        p = wrap (p + inc);
-        const float w = oscWave (Wave, p, std::min (std::fabs (inc), kHalfMaxStep), pw);
-        a[i] = add ? a[i] + w : w;
+        p = wrap (p + inc[i]);
+        phases[i] = p;
     }
     phase = p;
 }
 
-void runVoice (int wave, double& phase, float ratio, const float* step, float* a, int count, float pw, bool add) noexcept
+template <int Wave>
+void oscWaves (const double* phases, const float* inc, float pw, float* w, int count) noexcept
 {
+    for (int i = 0; i < count; ++i)
+        w[i] = oscWave<Wave> (phases[i], stepWidth (inc[i]), pw);
+}
+
+// An oscillator over a stretch: its phase steps by inc[i]; its wave goes to w.
+void runOscillator (int wave, double& phase, const float* inc, float pw, float* w, int count) noexcept
+{
+    double phases[kStretch];
+    advance (phase, inc, phases, count);
     switch (wave)
     {
-        case 0: voiceLoop<0> (phase, ratio, step, a, count, pw, add); break;
-        case 1: voiceLoop<1> (phase, ratio, step, a, count, pw, add); break;
-        case 2: voiceLoop<2> (phase, ratio, step, a, count, pw, add); break;
-        default: voiceLoop<3> (phase, ratio, step, a, count, pw, add); break;
+        case 0: oscWaves<0> (phases, inc, pw, w, count); break;
+        case 1: oscWaves<1> (phases, inc, pw, w, count); break;
+        case 2: oscWaves<2> (phases, inc, pw, w, count); break;
+        default: oscWaves<3> (phases, inc, pw, w, count); break;
     }
 }
 
@@ -279,19 +317,23 @@ void GenVoice::renderAnalog (float* out, int n) noexcept
         }
 
         float f[kStretch];
-        for (int i = 0; i < count; ++i)
-            f[i] = pitchMoves ? f0 * std::exp2 (pitchAt[i] * pitchAmt / 12.0f) : f0;
+        if (pitchMoves)
+            for (int i = 0; i < count; ++i)
+                f[i] = f0 * inlinemath::exp2 (pitchAt[i] * pitchAmt / 12.0f);
+        else
+            std::fill_n (f, count, f0);
 
-        // Oscillator 3, and the random draws in the order a per-sample loop takes them: the held step
-        // at a wrap of oscillator 3, then the noise sample.
+        // Oscillator 3's phase, and the random draws in the order a per-sample loop takes them: the held
+        // step at a wrap of oscillator 3, then the noise sample.
         float o3[kStretch], noiseRaw[kStretch];
         {
             uint32_t x32 = rng;
             double p3 = phase3;
             float held = shValue;
+            double p3At[kStretch];
+            float heldAt[kStretch];
             for (int i = 0; i < count; ++i)
             {
-                o3[i] = 0.0f;
                 if (osc3Runs)
                 {
                     p3 += ratio3 * f[i] / fs;
@@ -300,7 +342,8 @@ void GenVoice::renderAnalog (float* out, int n) noexcept
                         p3 = wrap (p3);
                         held = voice::signedOf (voice::nextRandom (x32));
                     }
-                    o3[i] = modWave (wave3, p3, held);
+                    p3At[i] = p3;
+                    heldAt[i] = held;
                 }
                 if (noiseRuns)
                     noiseRaw[i] = voice::signedOf (voice::nextRandom (x32));
@@ -308,6 +351,10 @@ void GenVoice::renderAnalog (float* out, int n) noexcept
             rng = x32;
             phase3 = p3;
             shValue = held;
+            if (osc3Runs)
+                modWaves (wave3, p3At, heldAt, o3, count);
+            else
+                std::fill_n (o3, count, 0.0f);
         }
 
         // Oscillators 2 and 1. Hard sync restarts oscillator 2 from oscillator 1 within the sample,
@@ -323,7 +370,7 @@ void GenVoice::renderAnalog (float* out, int n) noexcept
                 {
                     const float inc2 = (fmAt[i] * fm3 * o3[i] * 0.5f + 1.0f) * m2 * f[i] / fs;
                     p2 = wrap (p2 + inc2);
-                    last2 = oscWave (wave2, p2, std::min (std::fabs (inc2), kHalfMaxStep), pulseWidth);
+                    last2 = oscWave (wave2, p2, stepWidth (inc2), pulseWidth);
                 }
                 o2[i] = last2;
                 const float step = f[i] / fs * ((fm2to1 * last2 + fm3 * o3[i]) * fmAt[i] + 1.0f);
@@ -336,13 +383,13 @@ void GenVoice::renderAnalog (float* out, int n) noexcept
                 }
                 else if (p1 < 0.0)
                     p1 = wrap (p1);
-                float a = oscWave (wave1, p1, std::min (std::fabs (inc), kHalfMaxStep), pulseWidth);
+                float a = oscWave (wave1, p1, stepWidth (inc), pulseWidth);
                 for (int j = 1; j < numVoices; ++j)
                 {
                     const float incj = ratios[j] * step;
                     double& pj = unisonPhase[j - 1];
                     pj = wrap (pj + incj);
-                    a += oscWave (wave1, pj, std::min (std::fabs (incj), kHalfMaxStep), pulseWidth);
+                    a += oscWave (wave1, pj, stepWidth (incj), pulseWidth);
                 }
                 a *= voiceGain;
                 osc[i] = (o3[i] * level3 + a * level1 + last2 * level2) * ampAt[i];
@@ -355,14 +402,10 @@ void GenVoice::renderAnalog (float* out, int n) noexcept
         {
             if (osc2Runs)
             {
-                double p2 = phase2;
+                float inc2[kStretch];
                 for (int i = 0; i < count; ++i)
-                {
-                    const float inc2 = (fmAt[i] * fm3 * o3[i] * 0.5f + 1.0f) * m2 * f[i] / fs;
-                    p2 = wrap (p2 + inc2);
-                    o2[i] = oscWave (wave2, p2, std::min (std::fabs (inc2), kHalfMaxStep), pulseWidth);
-                }
-                phase2 = p2;
+                    inc2[i] = (fmAt[i] * fm3 * o3[i] * 0.5f + 1.0f) * m2 * f[i] / fs;
+                runOscillator (wave2, phase2, inc2, pulseWidth, o2, count);
                 if (count > 0)
                     out2 = o2[count - 1];
             }
@@ -376,12 +419,20 @@ void GenVoice::renderAnalog (float* out, int n) noexcept
                 float a[kStretch];
                 if (level1 > 0.0f)
                 {
-                    float step[kStretch];
+                    float step[kStretch], inc[kStretch], w[kStretch];
                     for (int i = 0; i < count; ++i)
                         step[i] = f[i] / fs * ((fm2to1 * o2[i] + fm3 * o3[i]) * fmAt[i] + 1.0f);
-                    runVoice (wave1, phase, ratios[0], step, a, count, pulseWidth, false);
+                    for (int i = 0; i < count; ++i)
+                        inc[i] = ratios[0] * step[i];
+                    runOscillator (wave1, phase, inc, pulseWidth, a, count);
                     for (int j = 1; j < numVoices; ++j)
-                        runVoice (wave1, unisonPhase[j - 1], ratios[j], step, a, count, pulseWidth, true);
+                    {
+                        for (int i = 0; i < count; ++i)
+                            inc[i] = ratios[j] * step[i];
+                        runOscillator (wave1, unisonPhase[j - 1], inc, pulseWidth, w, count);
+                        for (int i = 0; i < count; ++i)
+                            a[i] += w[i];
+                    }
                     for (int i = 0; i < count; ++i)
                         a[i] *= voiceGain;
                 }
