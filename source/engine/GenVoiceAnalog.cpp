@@ -449,15 +449,12 @@ void GenVoice::renderAnalog (float* out, int n) noexcept
             }
         }
 
-        float x[kStretch];
-        for (int i = 0; i < count; ++i)
-            x[i] = clickAt[i] * clickLevel + osc[i];
-
+        // The metal squares ahead of the filters: the six phases depend only on themselves.
+        float squares[kStretch];
         if (metalRuns)
         {
             double mp[6];
             std::copy (std::begin (metalPhase), std::end (metalPhase), mp);
-            Svf mf = metalSvf;
             // Each phase steps by less than a cycle (the played frequency is at most 0.45 x rate), so
             // one subtraction wraps it; the squares sum to an even whole number from -6 to 6.
             for (int i = 0; i < count; ++i)
@@ -469,14 +466,38 @@ void GenVoice::renderAnalog (float* out, int n) noexcept
                     mp[k] = q >= 1.0 ? q - 1.0 : q;
                     high += mp[k] < 0.5 ? 1 : 0;
                 }
-                const float squares = (float) (2 * high - 6);
-                x[i] += mf.step (squares / 6.0f).high * metalLevel * noiseAt[i] * 1.6f;
+                squares[i] = (float) (2 * high - 6);
             }
             std::copy (mp, mp + 6, metalPhase);
-            metalSvf = mf;
         }
 
-        if (noiseRuns)
+        float x[kStretch];
+        for (int i = 0; i < count; ++i)
+            x[i] = clickAt[i] * clickLevel + osc[i];
+
+        // The metal and noise filters each wait on their own previous sample; one loop runs both so
+        // that their chains overlap.
+        if (metalRuns && noiseRuns)
+        {
+            Svf mf = metalSvf, nf = noiseSvf;
+            for (int i = 0; i < count; ++i)
+            {
+                const float metal = mf.step (squares[i] / 6.0f).high * metalLevel * noiseAt[i] * 1.6f;
+                const SvfOut o = nf.step (noiseRaw[i]);
+                const float filtered = noiseMode == 0 ? o.low : (noiseMode == 1 ? o.band : o.high);
+                x[i] = (x[i] + metal) + filtered * noiseGain * noiseLevel * noiseAt[i];
+            }
+            metalSvf = mf;
+            noiseSvf = nf;
+        }
+        else if (metalRuns)
+        {
+            Svf mf = metalSvf;
+            for (int i = 0; i < count; ++i)
+                x[i] += mf.step (squares[i] / 6.0f).high * metalLevel * noiseAt[i] * 1.6f;
+            metalSvf = mf;
+        }
+        else if (noiseRuns)
         {
             Svf nf = noiseSvf;
             for (int i = 0; i < count; ++i)
