@@ -164,6 +164,27 @@ inline void tapRun (const float* ring, int mask, int pos, const float* delay, bo
     int back[maxRun];
     double weight[maxRun];
     splitDelays (delay, mask, back, weight, count);
+    int longest = 0, shortest = mask;
+    for (int i = 0; i < count; ++i)
+    {
+        longest = std::max (longest, back[i]);
+        shortest = std::min (shortest, back[i]);
+    }
+    if (longest - shortest <= 1)
+    {
+        // A slowly moving delay: one stretch holds every pair, and each sample picks its pair by whether
+        // it reads one sample further on, so the loop has no gathers.
+        float scratch[maxRun + 2];
+        const float* raw = readRun (ring, mask, pos - longest, scratch, count + 2);
+        for (int i = 0; i < count; ++i)
+        {
+            const bool later = back[i] != longest;
+            const float a = inlinemath::select (later, raw[i + 1], raw[i]);
+            const float b = inlinemath::select (later, raw[i + 2], raw[i + 1]);
+            out[i] = interpolate (a, b, weight[i]);
+        }
+        return;
+    }
     for (int i = 0; i < count; ++i)
     {
         const int from = pos + i - back[i];

@@ -179,7 +179,7 @@ void SendFx::reverb (const float* inL, const float* inR, float* outL, float* out
     for (int start = 0; start < n; start += spanLength)
     {
         const int m = std::min (spanLength, n - start);
-        float scratch[maxRun + 1];
+        float scratch[maxRun + 1], writeScratch[maxRun];
 
         // Modulation of lines 0 and 5, in quadrature.
         float angle[maxRun], sn[maxRun], cs[maxRun];
@@ -205,16 +205,11 @@ void SendFx::reverb (const float* inL, const float* inR, float* outL, float* out
         for (const auto& [k, sweep] : { std::pair { 0, sn }, std::pair { 5, cs } })
         {
             float delay[maxRun];
-            int back[maxRun];
-            double weight[maxRun];
             for (int i = 0; i < m; ++i)
                 delay[i] = s.lineDelay[k] + s.modDepth * sweep[i];
-            sendfx::splitDelays (delay, lineMask, back, weight, m);
+            sendfx::tapRun (line[k], lineMask, linePos, delay, false, damped[k], m);
             for (int i = 0; i < m; ++i)
-            {
-                const int from = linePos + i - back[i];
-                damped[k][i] = sendfx::interpolate (line[k][from & lineMask], line[k][(from + 1) & lineMask], weight[i]) * toDamp;
-            }
+                damped[k][i] *= toDamp;
         }
 
         // The damping filters, eight recursions side by side.
@@ -288,15 +283,15 @@ void SendFx::reverb (const float* inL, const float* inR, float* outL, float* out
             for (int j = 0; j < 4; ++j)
             {
                 float* ring = diffuser[ch * 4 + j];
+                // The run's writes never reach its own taps, so t goes straight into the ring.
                 const float* d = sendfx::readRun (ring, diffuserMask, diffuserPos - s.diffuserDelay[ch * 4 + j], scratch, m);
-                float t[maxRun];
+                float* to = sendfx::writeRun (ring, diffuserMask, diffuserPos, writeScratch, m);
                 for (int i = 0; i < m; ++i)
                 {
-                    t[i] = v[i] - cd * d[i];
-                    v[i] = d[i] + cd * t[i];
+                    const float t = v[i] - cd * d[i];
+                    to[i] = t;
+                    v[i] = d[i] + cd * t;
                 }
-                float* to = sendfx::writeRun (ring, diffuserMask, diffuserPos, scratch, m);
-                std::copy (t, t + m, to);
                 sendfx::finishWrite (ring, diffuserMask, diffuserPos, to, m);
             }
         }
