@@ -4,6 +4,7 @@
 #include "engine/AnalogTables.h"
 #include "engine/InlineMath.h"
 #include "engine/Saturator.h"
+#include "engine/VectorClones.h"
 #include "engine/VoiceMath.h"
 #include "model/Instruments.h"
 
@@ -95,14 +96,15 @@ inline float modWave (double phase, float held) noexcept
         return saturate (4.0f * s);
 }
 
+// Inlined into the callers so that their vector copies vectorise these loops too.
 template <int Wave>
-void modWaves (const double* phases, const float* held, float* o3, int count) noexcept
+[[gnu::always_inline]] inline void modWaves (const double* phases, const float* held, float* o3, int count) noexcept
 {
     for (int i = 0; i < count; ++i)
         o3[i] = modWave<Wave> (phases[i], held[i]);
 }
 
-void modWaves (int wave, const double* phases, const float* held, float* o3, int count) noexcept
+TRV_VECTOR_CLONES void modWaves (int wave, const double* phases, const float* held, float* o3, int count) noexcept
 {
     switch (wave)
     {
@@ -127,14 +129,14 @@ inline void advance (double& phase, const float* inc, double* phases, int count)
 }
 
 template <int Wave>
-void oscWaves (const double* phases, const float* inc, float pw, float* w, int count) noexcept
+[[gnu::always_inline]] inline void oscWaves (const double* phases, const float* inc, float pw, float* w, int count) noexcept
 {
     for (int i = 0; i < count; ++i)
         w[i] = oscWave<Wave> (phases[i], stepWidth (inc[i]), pw);
 }
 
 // An oscillator over a stretch: its phase steps by inc[i]; its wave goes to w.
-void runOscillator (int wave, double& phase, const float* inc, float pw, float* w, int count) noexcept
+TRV_VECTOR_CLONES void runOscillator (int wave, double& phase, const float* inc, float pw, float* w, int count) noexcept
 {
     double phases[kStretch];
     advance (phase, inc, phases, count);
@@ -173,7 +175,7 @@ void GenVoice::setUpAnalog() noexcept
     clapDelay = rate * atLeast (ctrl[24], 0.001f);
 }
 
-void GenVoice::renderAnalog (float* out, int n) noexcept
+TRV_VECTOR_CLONES void GenVoice::renderAnalog (float* out, int n) noexcept
 {
     const float fs = rate;
     const float r = freq / def->freq;
