@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <limits>
 
-// Each function works in double precision and rounds once, so its result is the float nearest the true
-// value (the C library's float functions are within a unit or two in the last place of it). The angle
-// functions reduce by whole turns and are meant for the engine's angles, phases times 2 pi: |angle|
-// well below 1e9. Choices are bit selects and integer arithmetic on the bit patterns, never branches,
+// Each function but the short series works in double precision and rounds once, so its result is the
+// float nearest the true value (the C library's float functions are within a unit or two in the last
+// place of it). The angle functions reduce by whole turns and are meant for the engine's angles, phases
+// times 2 pi: |angle| well below 1e9. Choices are bit selects and integer arithmetic on the bit patterns, never branches,
 // so that loops over these functions vectorise.
 namespace trv::inlinemath
 {
@@ -124,14 +124,13 @@ inline float exp (float x) noexcept
     return (float) detail::exp2Of ((double) detail::held (x, 140.0f) * 1.4426950408889634);
 }
 
-// e^x for |x| up to 1/32, such as the factors of slow one-pole decays: a short series whose few steps
-// suit a loop that waits on each result.
+// e^x for |x| up to 1/32, such as the factors of slow one-pole decays, for a loop that waits on each
+// result: the series to x^4 (the rest is below 3e-10) in float steps, so the one function here that
+// may miss the nearest float, by one unit in the last place at most.
 inline float expNearZero (float x) noexcept
 {
-    const double d = x;
-    const double d2 = d * d;
-    const double high = (1.0 / 24.0 + d * (1.0 / 120.0)) + d2 * (1.0 / 720.0);
-    return (float) ((1.0 + d) + d2 * ((0.5 + d * (1.0 / 6.0)) + d2 * high));
+    const float x2 = x * x;
+    return (1.0f + x) + x2 * ((0.5f + x * (1.0f / 6.0f)) + x2 * (1.0f / 24.0f));
 }
 
 // 10^x

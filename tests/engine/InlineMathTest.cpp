@@ -50,7 +50,6 @@ TEST (InlineMath, ResultsAreTheNearestFloat)
         { "exp2 to the ends of float", im::exp2, [] (double x) { return std::exp2 (x); }, -149.0f, 127.9f },
         { "exp of decay factors", im::exp, [] (double x) { return std::exp (x); }, -1.0f, 0.0f },
         { "exp to the ends of float", im::exp, [] (double x) { return std::exp (x); }, -100.0f, 88.0f },
-        { "the short series near 0", im::expNearZero, [] (double x) { return std::exp (x); }, -0.03125f, 0.03125f },
         { "pow10 of gains", im::pow10, [] (double x) { return std::pow (10.0, x); }, -5.0f, 2.0f },
         { "pow10 to the ends of float", im::pow10, [] (double x) { return std::pow (10.0, x); }, -44.0f, 38.5f },
         { "log10 of levels", im::log10, [] (double x) { return std::log10 (x); }, 1.0e-7f, 4.0f },
@@ -73,6 +72,21 @@ TEST (InlineMath, ResultsAreTheNearestFloat)
         EXPECT_LE (worst, 1) << c.name;
         EXPECT_LE (notNearest, points / 10000) << c.name;
     }
+}
+
+TEST (InlineMath, ShortSeriesIsWithinAnUlp)
+{
+    // Across the series' range and right around 0, against the double library rounded to float.
+    constexpr int points = 2000000;
+    int64_t worst = 0;
+    for (int i = 0; i < points; ++i)
+    {
+        const float spread = -0.03125f + 0.0625f * (float) ((double) i / (points - 1));
+        const float nearZero = std::ldexp ((float) (i - points / 2), -40);
+        for (const float x : { spread, nearZero })
+            worst = std::max (worst, ulpsApart (im::expNearZero (x), (float) std::exp ((double) x)));
+    }
+    EXPECT_LE (worst, 1);
 }
 
 TEST (InlineMath, SpecialValues)
