@@ -46,6 +46,7 @@ void DrumEngine::prepare (double newRate, int blockSize)
 
         tr.lfo.rng = 0x51ED00u + 7919u * (uint32_t) t;
         tr.lfo.reset();
+        tr.lfoStep = {};
 
         tr.panGain[0] = tr.panGain[1] = 0.0f;
         tr.tail = 0;

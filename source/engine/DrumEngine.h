@@ -83,6 +83,14 @@ public:
         int layerMut = 0;
         int note = 0;
         DrumLfo lfo;
+        // The LFO's phase step per chunk, kept with what it was worked out from: the divisions are
+        // slow, and chunks mostly repeat them.
+        struct LfoStep
+        {
+            int sync = -1, n = 0;
+            float freeRate = 0.0f;
+            double bpm = 0.0, inc = 0.0;
+        } lfoStep;
 
         TrackTone tone; // drive, filter with its envelope, insert effect
         float inEnv = 0.0f;

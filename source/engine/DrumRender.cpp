@@ -46,11 +46,17 @@ enum : int { off, pitch, a, b, c, decay, cutoff, resonance, volume, pan, fx1, fx
 }
 
 // Steps the track's LFO by one chunk and returns its value.
-float stepLfo (DrumLfo& lfo, const float* eff, double bpm, double sampleRate, int n)
+float stepLfo (DrumLfo& lfo, DrumEngine::Track::LfoStep& step, const float* eff, double bpm, double sampleRate,
+               int n)
 {
     const int sync = roundControl (eff[TrackParam::lfosync], 0, 14);
-    const double rate = sync >= 1 ? bpm / 60.0 / Names::lfoSyncBeats[sync] : (double) eff[TrackParam::lforate];
-    const double inc = rate * n / sampleRate;
+    const float freeRate = eff[TrackParam::lforate];
+    if (sync != step.sync || n != step.n || (sync >= 1 ? bpm != step.bpm : ! (freeRate == step.freeRate)))
+    {
+        const double rate = sync >= 1 ? bpm / 60.0 / Names::lfoSyncBeats[sync] : (double) freeRate;
+        step = { sync, n, freeRate, bpm, rate * n / sampleRate };
+    }
+    const double inc = step.inc;
     lfo.advance (inc, roundControl (eff[TrackParam::lfomode], 0, DrumLfo::kModeOneShot));
     // A wave past either end of the list stays out of range, which reads as 0.
     return lfo.value (roundControl (eff[TrackParam::lfowave], -1, DrumLfo::kNumWaves), inc);
@@ -221,7 +227,7 @@ void DrumEngine::renderChunk (int offset, int n)
         const float* eff = tr.eff;
 
         Working w (eff);
-        const float lfoValue = stepLfo (tr.lfo, eff, blockBpm, sampleRate, n) * eff[TrackParam::lfoamt];
+        const float lfoValue = stepLfo (tr.lfo, tr.lfoStep, eff, blockBpm, sampleRate, n) * eff[TrackParam::lfoamt];
         applyLfo (w, roundControl (eff[TrackParam::lfodest], 0, LfoDest::insParam), lfoValue);
 
         const InstDef& def = instrument (roundControl (eff[TrackParam::inst], 0, kNumInstruments - 1));

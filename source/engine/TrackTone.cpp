@@ -27,6 +27,7 @@ void TrackTone::prepare (double sampleRate)
     combPos = 0;
     clearInsert();
     filter.clear();
+    decaySeconds = -1.0f; // the kept envelope decay belongs to the old rate
 }
 
 void TrackTone::clearInsert() noexcept

@@ -623,6 +623,38 @@ TEST (RenderChain, LfoRateFollowsSyncEntryOrFreeRate)
     }
 }
 
+TEST (RenderChain, LfoRateFollowsTheTempoAndTheRateAfterTheyChange)
+{
+    // 100 chunks at the first setting, then the change (a new preparation restarts the LFO), then 100
+    // chunks more: the second run's phase comes from the new setting alone.
+    struct Case
+    {
+        float sync;
+        double rateAfter;
+        float tempoAfter;
+        double phaseAfter;
+    };
+    constexpr int n = 32;
+    const Case cases[] = {
+        { 0.0f, 96000.0, 120.0f, 3.0 * 100 * n / 96000.0 },        // free 3 Hz, prepared again at 96 kHz
+        { 6.0f, 22050.0, 120.0f, 2.0 * 100 * n / 22050.0 },        // one beat at 120 BPM, again at 22.05 kHz
+        { 6.0f, 48000.0, 60.0f, (2.0 + 1.0) * 100 * n / 48000.0 }, // one beat, the tempo halved mid-run
+    };
+    constexpr int t = 2;
+    for (const Case& c : cases)
+    {
+        ChainRig rig;
+        rig.liveInput (t);
+        rig.sawOnVolume (t, 0, c.sync, 3.0f);
+        rig.renderCalls (100, n);
+        if (c.rateAfter != 48000.0)
+            rig.prepare (c.rateAfter, kBlock);
+        rig.globals[GlobalParam::tempo] = c.tempoAfter;
+        rig.renderCalls (100, n);
+        EXPECT_NEAR (c.phaseAfter, heardPhase (rig, t, n), 2e-3) << "sync " << c.sync << " at " << c.rateAfter;
+    }
+}
+
 TEST (RenderChain, HitsRestartTheLfoUnlessItRunsFree)
 {
     struct Case

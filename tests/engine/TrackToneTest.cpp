@@ -215,6 +215,24 @@ TEST (TrackTone, EnvelopeFallsBy60dBInItsDecayTimeWhateverTheFilterDoes)
     }
 }
 
+TEST (TrackTone, EnvelopeKeepsItsDecayTimeAfterTheRateChanges)
+{
+    juce::ScopedNoDenormals noDenormals;
+    // Prepared again at another rate, with the same chunks and decay time as before.
+    for (const double rate : { 96000.0, 22050.0 })
+    {
+        TrackTone tone = prepared();
+        ToneControls ctl = neutral();
+        ctl.fltdec = 0.1f;
+        tone.fltEnv = 1.0f;
+        run (tone, std::vector<float> (4800, 0.0f), ctl);
+        tone.prepare (rate);
+        tone.fltEnv = 1.0f;
+        run (tone, std::vector<float> ((size_t) std::lround (0.1 * rate / 32.0) * 32, 0.0f), ctl);
+        EXPECT_NEAR (tone.fltEnv, 0.001f, 5e-5f) << rate;
+    }
+}
+
 TEST (TrackTone, ChangingTheInsertTypeClearsTheOldState)
 {
     juce::ScopedNoDenormals noDenormals;
