@@ -188,8 +188,16 @@ TRV_SENDFX_WIDE void SendFx::reverb (const float* inL, const float* inR, float* 
             sendfx::advancePhase (phase, s.lfoIncrement);
             angle[i] = (float) (sendfx::twoPi * phase);
         }
-        for (int i = 0; i < m; ++i)
-            inlinemath::sinCos (angle[i], sn[i], cs[i]);
+        // Without depth the sweep adds nothing to the two delays, whatever its value: the phase runs on, the
+        // sines are skipped.
+        if (s.modDepth != 0.0f)
+            for (int i = 0; i < m; ++i)
+                inlinemath::sinCos (angle[i], sn[i], cs[i]);
+        else
+        {
+            std::fill (sn, sn + m, 0.0f);
+            std::fill (cs, cs + m, 0.0f);
+        }
 
         // Taps of the span, before any of its writes, taken straight into the damping filters' input
         // term r (1 - c).
