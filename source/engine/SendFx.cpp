@@ -146,7 +146,7 @@ SendFx::Shifter SendFx::shifter (float ratio) const noexcept
 
 // The heads of a shifter over a run. Head 1 drifts against the writes by (1 - ratio) per sample and head 2
 // follows half a cycle behind; each reads h x W + 1 back.
-TRV_SENDFX_WIDE void SendFx::shifterHeads (float& phase, Shifter s, int mask, ShifterHeads& heads, int count) noexcept
+TRV_VECTOR_CLONES void SendFx::shifterHeads (float& phase, Shifter s, int mask, ShifterHeads& heads, int count) noexcept
 {
     float position[2][sendfx::maxRun];
     for (int i = 0; i < count; ++i)

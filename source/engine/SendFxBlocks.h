@@ -6,18 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include "engine/InlineMath.h"
-
-// The heaviest routines are built twice, for AVX2 and for the x86-64 baseline, and the loader picks one for
-// the machine. Neither build may fuse multiplies and adds, so both round every operation alike and sound
-// the same.
-#if defined(__x86_64__) && defined(__ELF__) && defined(__has_attribute)
-#if __has_attribute(target_clones)
-#define TRV_SENDFX_WIDE __attribute__ ((target_clones ("avx2", "default")))
-#endif
-#endif
-#ifndef TRV_SENDFX_WIDE
-#define TRV_SENDFX_WIDE
-#endif
+#include "engine/VectorClones.h"
 
 namespace trv::sendfx
 {

@@ -47,7 +47,7 @@ float SendFx::delayTarget (int type, float timeControl, double bpm) const noexce
 // In runs: the glided times, then every tap of the run (each reaches further back than the run), then the
 // filters and feedback sample by sample, and the line writes. The reverse delay's heads can read what the
 // same run writes, so it keeps to one sample at a time after its heads are laid out.
-TRV_SENDFX_WIDE void SendFx::delay (const float* inL, const float* inR, float* outL, float* outR, int n, int type,
+TRV_VECTOR_CLONES void SendFx::delay (const float* inL, const float* inR, float* outL, float* outR, int n, int type,
                     const float* p, double bpm) noexcept
 {
     const float sr = sampleRate;

@@ -127,7 +127,7 @@ namespace
 // The network runs in spans: every line's taps reach further back than a span, so a span's taps and
 // outputs come first, then the input side (shimmer, pre-delay, spring, diffusers) over the whole span, and
 // last the line writes. Each sample still sees exactly the values it would see one at a time.
-TRV_SENDFX_WIDE void SendFx::reverb (const float* inL, const float* inR, float* outL, float* outR, int n, int type,
+TRV_VECTOR_CLONES void SendFx::reverb (const float* inL, const float* inR, float* outL, float* outR, int n, int type,
                      const float* p) noexcept
 {
     const ReverbSetup s = reverbSetup (type, p);

@@ -2,9 +2,12 @@
 #pragma once
 
 // Only the vector width differs: without FMA every operation rounds as in the baseline build, so both
-// copies compute bit for bit the same.
-#if defined(__x86_64__) && defined(__GNUC__)
-    #define TRV_VECTOR_CLONES __attribute__ ((target_clones ("avx2", "default")))
-#else
+// copies compute bit for bit the same. Elsewhere, and where the loader can't pick, one plain build.
+#if defined(__x86_64__) && defined(__ELF__) && defined(__has_attribute)
+    #if __has_attribute(target_clones)
+        #define TRV_VECTOR_CLONES __attribute__ ((target_clones ("avx2", "default")))
+    #endif
+#endif
+#ifndef TRV_VECTOR_CLONES
     #define TRV_VECTOR_CLONES
 #endif
