@@ -151,7 +151,7 @@ inline int runLength (float shortest, int remaining) noexcept
 
 // Fractional taps over a run of at most maxRun samples: sample i taps delay[i] back from write position
 // pos + i. At one delay for the whole run the taps read one contiguous stretch.
-inline void tapRun (const float* ring, int mask, int pos, const float* delay, bool oneDelay, float* out, int count) noexcept
+[[gnu::always_inline]] inline void tapRun (const float* ring, int mask, int pos, const float* delay, bool oneDelay, float* out, int count) noexcept
 {
     if (oneDelay)
     {
