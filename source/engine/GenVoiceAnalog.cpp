@@ -262,6 +262,13 @@ TRV_VECTOR_CLONES void GenVoice::renderAnalog (float* out, int n) noexcept
         float gain[kStretch];
         int decayFrom = m; // the first sample, after its gate step, in the decay stage
         int count = m;
+        if (stage == 2 && ! releasing)
+        {
+            // Past attack and hold and not released, the usual case: the gain stands still.
+            std::fill_n (gain, m, releaseGain * gate * level);
+            decayFrom = 0;
+        }
+        else
         {
             Gate gs = gateFor();
             for (int i = 0; i < m; ++i)
