@@ -2,6 +2,7 @@
 #pragma once
 
 #include "engine/Svf.h"
+#include "engine/VoiceMath.h"
 
 #include <cstdint>
 #include <vector>
@@ -60,6 +61,7 @@ struct GenVoice
     float clapDelay = 0.0f;
     int32_t clapLeft = 0;
     Svf noiseSvf, metalSvf, hpSvf;
+    voice::KeptDecay pitchDecay, fmDecay, clickDecay, ampDecay, noiseDecay, burstDecay;
 
     // Wavetable
     float scanEnv = 0.0f, crushHeld = 0.0f, crushPhase = 1.0f;

@@ -17,7 +17,6 @@ namespace
 {
 using voice::atLeast;
 using voice::clampControl;
-using voice::decayFactor;
 using voice::roundControl;
 using inlinemath::select;
 
@@ -206,12 +205,12 @@ TRV_VECTOR_CLONES void GenVoice::renderAnalog (float* out, int n) noexcept
     const float m2 = std::exp2 (ctrl[4] / 12.0f);
 
     // 3. Decays.
-    const float pitchDecay = decayFactor (ctrl[19], fs);
-    const float fmDecay = decayFactor (2.5f * ctrl[19] + 0.01f, fs);
-    const float clickDecay = decayFactor (0.004f, fs);
-    const float ampDecay = decayFactor (ctrl[21] * decayScale, fs);
-    const float noiseDecay = decayFactor (ctrl[22] * decayScale, fs);
-    const float burstDecay = decayFactor (std::max (1.2f * clapGap, 0.004f), fs);
+    const float pitchFactor = pitchDecay (ctrl[19], fs);
+    const float fmFactor = fmDecay (2.5f * ctrl[19] + 0.01f, fs);
+    const float clickFactor = clickDecay (0.004f, fs);
+    const float ampFactor = ampDecay (ctrl[21] * decayScale, fs);
+    const float noiseFactor = noiseDecay (ctrl[22] * decayScale, fs);
+    const float burstFactor = burstDecay (std::max (1.2f * clapGap, 0.004f), fs);
 
     // 4. Oscillator 1's voices.
     float ratios[4];
@@ -297,14 +296,14 @@ TRV_VECTOR_CLONES void GenVoice::renderAnalog (float* out, int n) noexcept
                 clickAt[i] = ce;
                 ampAt[i] = ae;
                 noiseAt[i] = ne;
-                pe *= pitchDecay;
-                fe *= fmDecay;
-                ce *= clickDecay;
+                pe *= pitchFactor;
+                fe *= fmFactor;
+                ce *= clickFactor;
                 if (i >= decayFrom)
-                    ae *= ampDecay;
+                    ae *= ampFactor;
                 if (bursts > 0)
                 {
-                    ne *= burstDecay;
+                    ne *= burstFactor;
                     delay -= 1.0f;
                     if (delay <= 0.0f)
                     {
@@ -314,7 +313,7 @@ TRV_VECTOR_CLONES void GenVoice::renderAnalog (float* out, int n) noexcept
                     }
                 }
                 else if (i >= decayFrom)
-                    ne *= noiseDecay;
+                    ne *= noiseFactor;
             }
             pitchEnv = pe;
             fmEnv = fe;

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 namespace trv::voice
 {
@@ -33,6 +34,23 @@ inline float decayFactor (float t, float rate) noexcept
 {
     return std::exp (-6.9078f / (atLeast (t, 0.0004f) * rate));
 }
+
+// A decay factor kept with the time and rate it was worked out for: most render calls repeat both.
+struct KeptDecay
+{
+    float seconds = std::numeric_limits<float>::quiet_NaN(), rate = 0.0f, factor = 1.0f;
+
+    float operator() (float t, float sampleRate) noexcept
+    {
+        if (! (t == seconds && sampleRate == rate))
+        {
+            seconds = t;
+            rate = sampleRate;
+            factor = decayFactor (t, sampleRate);
+        }
+        return factor;
+    }
+};
 
 inline float signedOf (uint32_t x) noexcept { return 2.0f * unitOf (x) - 1.0f; }
 } // namespace trv::voice
