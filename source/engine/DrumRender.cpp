@@ -163,23 +163,26 @@ struct Destinations
     float send1, send2;
 };
 
-void addInto (float* out, const float* x, int n)
+[[gnu::always_inline]] inline void addInto (float* out, const float* x, int n)
 {
     for (int i = 0; i < n; ++i)
         out[i] += x[i];
 }
 
-void addScaled (float* out, const float* x, float amount, int n)
+[[gnu::always_inline]] inline void addScaled (float* out, const float* x, float amount, int n)
 {
     for (int i = 0; i < n; ++i)
         out[i] += x[i] * amount;
 }
 
 // Pans the mono chunk with gains that move linearly from gains[] to their targets, reached on the last
-// sample, and adds it to the destinations. Returns the chunk's peak; gains[] ends at the targets.
-TRV_VECTOR_CLONES float mixOut (const float* x, int n, float gains[2], float targetL, float targetR,
-                                  const Destinations& d)
+// sample, and adds it to the destinations. Returns the chunk's peak; gains[] ends at the targets. A fixed
+// length, that of a whole chunk, lets the loops run without their checks for short or odd lengths.
+template <int FixedLength>
+[[gnu::always_inline]] inline float mixChunk (const float* x, int length, float gains[2], float targetL, float targetR,
+                                             const Destinations& d)
 {
+    const int n = FixedLength > 0 ? FixedLength : length;
     const float stepL = (targetL - gains[0]) / (float) n;
     const float stepR = (targetR - gains[1]) / (float) n;
     float l[DrumEngine::kChunk];
@@ -215,6 +218,14 @@ TRV_VECTOR_CLONES float mixOut (const float* x, int n, float gains[2], float tar
         addScaled (d.fx2R, r, d.send2, n);
     }
     return peak;
+}
+
+TRV_VECTOR_CLONES float mixOut (const float* x, int n, float gains[2], float targetL, float targetR,
+                                  const Destinations& d)
+{
+    if (n == DrumEngine::kChunk)
+        return mixChunk<DrumEngine::kChunk> (x, n, gains, targetL, targetR, d);
+    return mixChunk<0> (x, n, gains, targetL, targetR, d);
 }
 } // namespace
 

@@ -100,7 +100,8 @@ public:
     };
 
     // Taps of a run from a line's write position, before the run's own writes.
-    static void tapLine (const Line& line, const float* delay, bool oneDelay, float* out, int count) noexcept
+    [[gnu::always_inline]] static void tapLine (const Line& line, const float* delay, bool oneDelay, float* out,
+                                                int count) noexcept
     {
         sendfx::tapRun (line.data.data(), line.mask, line.pos, delay, oneDelay, out, count);
     }
