@@ -8,9 +8,7 @@
 #include "model/ParamDefs.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
-#include <cstdint>
 
 namespace trv
 {
