@@ -97,6 +97,7 @@ public:
         float panGain[2] {};
         float panAngle = -1.0f; // the angle panSin and panCos were taken at; -1 none yet
         float panSin = 0.0f, panCos = 0.0f;
+        voice::KeptExp2 mainTranspose, layerTranspose, decayStretch; // 2^x of the pitches and the decay
         float level = 0.0f;
         int tail = 0;
 

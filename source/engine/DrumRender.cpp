@@ -84,8 +84,6 @@ void applyLfo (Working& w, int target, float v)
     }
 }
 
-float semitones (float s) { return std::exp2 (s / 12.0f); }
-
 // Refreshes the controls of the track's two latest voices; the released ones keep their last controls.
 void refreshVoiceControls (DrumEngine::Track& tr, const Working& w, const float* eff, float decayScale, double bpm)
 {
@@ -97,7 +95,7 @@ void refreshVoiceControls (DrumEngine::Track& tr, const Working& w, const float*
     if (tr.mainDef != nullptr && mainVoice.active)
     {
         buildPatch (*tr.mainDef, tr.mainMut, w.a, w.b, w.c, controls, freqMul);
-        const float freq = tr.mainDef->freq * freqMul * semitones ((float) tr.note + w.pitch);
+        const float freq = tr.mainDef->freq * freqMul * tr.mainTranspose (((float) tr.note + w.pitch) / 12.0f);
         mainVoice.setControls (controls, freq, decayScale, attack, hold, bpm);
     }
     GenVoice& layerVoice = tr.voices[tr.layerVoice];
@@ -105,7 +103,8 @@ void refreshVoiceControls (DrumEngine::Track& tr, const Working& w, const float*
     {
         const InstDef& ld = *tr.layerDef;
         buildPatch (ld, tr.layerMut, ld.macros[0].def, ld.macros[1].def, ld.macros[2].def, controls, freqMul);
-        const float freq = ld.freq * freqMul * semitones ((float) tr.note + w.pitch + eff[TrackParam::laypitch]);
+        const float transpose = (float) tr.note + w.pitch + eff[TrackParam::laypitch];
+        const float freq = ld.freq * freqMul * tr.layerTranspose (transpose / 12.0f);
         layerVoice.setControls (controls, freq, decayScale, attack, hold, bpm);
     }
 }
@@ -273,7 +272,7 @@ void DrumEngine::renderChunk (int offset, int n)
         w.a = clampControl (w.a, 0.0f, 1.0f);
         w.b = clampControl (w.b, 0.0f, 1.0f);
         w.c = clampControl (w.c, 0.0f, 1.0f);
-        const float decayScale = std::exp2 (6.0f * (clampControl (w.decay, 0.0f, 1.0f) - 0.5f));
+        const float decayScale = tr.decayStretch (6.0f * (clampControl (w.decay, 0.0f, 1.0f) - 0.5f));
         refreshVoiceControls (tr, w, eff, decayScale, blockBpm);
         for (GenVoice& v : tr.voices)
             v.render (chunkBuf, n);

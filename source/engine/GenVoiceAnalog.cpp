@@ -148,6 +148,57 @@ TRV_VECTOR_CLONES void runOscillator (int wave, double& phase, const float* inc,
     }
 }
 
+// The phase chains of several voices, stepped in one loop so that they overlap.
+template <int Voices>
+[[gnu::always_inline]] inline void advanceVoices (double* const* phases, const float (*inc)[kStretch],
+                                                  double (*at)[kStretch], int count) noexcept
+{
+    double p[Voices];
+    for (int j = 0; j < Voices; ++j)
+        p[j] = *phases[j];
+    for (int i = 0; i < count; ++i)
+        for (int j = 0; j < Voices; ++j)
+        {
+            p[j] = wrap (p[j] + inc[j][i]);
+            at[j][i] = p[j];
+        }
+    for (int j = 0; j < Voices; ++j)
+        *phases[j] = p[j];
+}
+
+// Oscillator 1's voices over a stretch, voice j stepping by ratios[j] x step[i]; their waves sum into a.
+TRV_VECTOR_CLONES void runVoices (int wave, double* const* phases, const float* ratios, int voices, const float* step,
+                                  float pw, float* a, int count) noexcept
+{
+    float inc[4][kStretch];
+    double at[4][kStretch];
+    for (int j = 0; j < voices; ++j)
+        for (int i = 0; i < count; ++i)
+            inc[j][i] = ratios[j] * step[i];
+    switch (voices)
+    {
+        case 2: advanceVoices<2> (phases, inc, at, count); break;
+        case 3: advanceVoices<3> (phases, inc, at, count); break;
+        default: advanceVoices<4> (phases, inc, at, count); break;
+    }
+
+    float w[kStretch];
+    for (int j = 0; j < voices; ++j)
+    {
+        float* const to = j == 0 ? a : w;
+        switch (wave)
+        {
+            case 0: oscWaves<0> (at[j], inc[j], pw, to, count); break;
+            case 1: oscWaves<1> (at[j], inc[j], pw, to, count); break;
+            case 2: oscWaves<2> (at[j], inc[j], pw, to, count); break;
+            default: oscWaves<3> (at[j], inc[j], pw, to, count); break;
+        }
+        if (j > 0)
+            for (int i = 0; i < count; ++i)
+                a[i] += w[i];
+    }
+}
+
 // Frequency ratios of oscillator 1's voices: unison (one, or three when detuned) or a chord row.
 int oscillatorRatios (int chord, float detune, float ratios[4]) noexcept
 {
@@ -427,19 +478,20 @@ TRV_VECTOR_CLONES void GenVoice::renderAnalog (float* out, int n) noexcept
                 float a[kStretch];
                 if (level1 > 0.0f)
                 {
-                    float step[kStretch], inc[kStretch], w[kStretch];
+                    float step[kStretch];
                     for (int i = 0; i < count; ++i)
                         step[i] = f[i] / fs * ((fm2to1 * o2[i] + fm3 * o3[i]) * fmAt[i] + 1.0f);
-                    for (int i = 0; i < count; ++i)
-                        inc[i] = ratios[0] * step[i];
-                    runOscillator (wave1, phase, inc, pulseWidth, a, count);
-                    for (int j = 1; j < numVoices; ++j)
+                    if (numVoices == 1)
                     {
+                        float inc[kStretch];
                         for (int i = 0; i < count; ++i)
-                            inc[i] = ratios[j] * step[i];
-                        runOscillator (wave1, unisonPhase[j - 1], inc, pulseWidth, w, count);
-                        for (int i = 0; i < count; ++i)
-                            a[i] += w[i];
+                            inc[i] = ratios[0] * step[i];
+                        runOscillator (wave1, phase, inc, pulseWidth, a, count);
+                    }
+                    else
+                    {
+                        double* const phases[4] = { &phase, &unisonPhase[0], &unisonPhase[1], &unisonPhase[2] };
+                        runVoices (wave1, phases, ratios, numVoices, step, pulseWidth, a, count);
                     }
                     for (int i = 0; i < count; ++i)
                         a[i] *= voiceGain;
@@ -457,26 +509,31 @@ TRV_VECTOR_CLONES void GenVoice::renderAnalog (float* out, int n) noexcept
             }
         }
 
-        // The metal squares ahead of the filters: the six phases depend only on themselves.
+        // The metal squares ahead of the filters: the six phases depend only on themselves, so they step
+        // side by side, four to a vector; two idle lanes stand at 0.75, where they never wrap or count.
         float squares[kStretch];
         if (metalRuns)
         {
-            double mp[6];
-            std::copy (std::begin (metalPhase), std::end (metalPhase), mp);
+            using Lanes = double __attribute__ ((vector_size (32)));
+            Lanes low = { metalPhase[0], metalPhase[1], metalPhase[2], metalPhase[3] };
+            Lanes high = { metalPhase[4], metalPhase[5], 0.75, 0.75 };
+            const Lanes lowInc = { metalInc[0], metalInc[1], metalInc[2], metalInc[3] };
+            const Lanes highInc = { metalInc[4], metalInc[5], 0.0, 0.0 };
             // Each phase steps by less than a cycle (the played frequency is at most 0.45 x rate), so
             // one subtraction wraps it; the squares sum to an even whole number from -6 to 6.
             for (int i = 0; i < count; ++i)
             {
-                int high = 0;
-                for (int k = 0; k < 6; ++k)
-                {
-                    const double q = mp[k] + metalInc[k];
-                    mp[k] = q >= 1.0 ? q - 1.0 : q;
-                    high += mp[k] < 0.5 ? 1 : 0;
-                }
-                squares[i] = (float) (2 * high - 6);
+                low += lowInc;
+                high += highInc;
+                low = low >= 1.0 ? low - 1.0 : low;
+                high = high >= 1.0 ? high - 1.0 : high;
+                const auto up = (low < 0.5) + (high < 0.5); // -1 per phase in its first half
+                squares[i] = (float) (-2 * (int) (up[0] + up[1] + up[2] + up[3]) - 6);
             }
-            std::copy (mp, mp + 6, metalPhase);
+            for (int k = 0; k < 4; ++k)
+                metalPhase[k] = low[k];
+            metalPhase[4] = high[0];
+            metalPhase[5] = high[1];
         }
 
         float x[kStretch];

@@ -52,5 +52,21 @@ struct KeptDecay
     }
 };
 
+// 2 to the power x, kept with the x it was worked out for: most chunks repeat it.
+struct KeptExp2
+{
+    float x = std::numeric_limits<float>::quiet_NaN(), value = 1.0f;
+
+    float operator() (float v) noexcept
+    {
+        if (! (v == x))
+        {
+            x = v;
+            value = std::exp2 (v);
+        }
+        return value;
+    }
+};
+
 inline float signedOf (uint32_t x) noexcept { return 2.0f * unitOf (x) - 1.0f; }
 } // namespace trv::voice

@@ -761,6 +761,59 @@ TEST (RenderChain, LatestVoicesGetControlsFromTheWorkingValues)
     }
 }
 
+// The pitch and decay factors are kept from chunk to chunk; a change between chunks must still reach
+// both sounding voices.
+TEST (RenderChain, VoicePitchAndDecayFollowChangesBetweenChunks)
+{
+    struct Case
+    {
+        float pitch, laypitch, decay;
+        float decayScale;
+    };
+    const Case cases[] = {
+        { 0.0f, 0.0f, 0.5f, 1.0f },
+        { 7.0f, 0.0f, 0.5f, 1.0f },
+        { 7.0f, -12.0f, 0.75f, 2.8284271f },
+        { -5.0f, -12.0f, 0.0f, 0.125f },
+        { 0.0f, 0.0f, 0.5f, 1.0f },
+    };
+    constexpr int t = 2;
+    constexpr int layer = 8; // "Tom Analog"
+    ChainRig rig;
+    rig.param (t, TrackParam::inst) = (float) kKick;
+    rig.param (t, TrackParam::mut) = 0.0f;
+    rig.param (t, TrackParam::layinst) = (float) (layer + 1);
+    rig.param (t, TrackParam::laymut) = 0.0f;
+    rig.param (t, TrackParam::atk) = 0.01f;
+    rig.on (t, 0);
+    rig.engine->playing = true;
+    for (const Case& c : cases)
+    {
+        rig.param (t, TrackParam::pitch) = c.pitch;
+        rig.param (t, TrackParam::laypitch) = c.laypitch;
+        rig.param (t, TrackParam::decay) = c.decay;
+        rig.render (32);
+
+        const auto& tr = rig.engine->tracks[t];
+        const GenVoice& mainVoice = tr.voices[tr.mainVoice];
+        const GenVoice& layerVoice = tr.voices[tr.layerVoice];
+        ASSERT_TRUE (mainVoice.active && layerVoice.active);
+        const auto where = ::testing::Message() << "pitch " << c.pitch << " laypitch " << c.laypitch;
+        float controls[kNumControls];
+        float mainMul = 1.0f, layerMul = 1.0f;
+        const InstDef& mainDef = instrument (kKick);
+        const InstDef& layerDef = instrument (layer);
+        buildPatch (mainDef, 0, mainDef.macros[0].def, mainDef.macros[1].def, mainDef.macros[2].def, controls, mainMul);
+        buildPatch (layerDef, 0, layerDef.macros[0].def, layerDef.macros[1].def, layerDef.macros[2].def, controls,
+                    layerMul);
+        EXPECT_NEAR (mainDef.freq * mainMul * std::exp2 (c.pitch / 12.0f), mainVoice.freq, 1e-3f) << where;
+        EXPECT_NEAR (layerDef.freq * layerMul * std::exp2 ((c.pitch + c.laypitch) / 12.0f), layerVoice.freq, 1e-3f)
+            << where;
+        EXPECT_NEAR (c.decayScale, mainVoice.decayScale, 1e-5f) << where;
+        EXPECT_NEAR (c.decayScale, layerVoice.decayScale, 1e-5f) << where;
+    }
+}
+
 TEST (RenderChain, ReleasedVoicesKeepTheirLastControls)
 {
     constexpr int t = 0;
