@@ -5,6 +5,7 @@
 #include "model/ParamDefs.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace trv
@@ -98,8 +99,12 @@ void DrumEngine::process (IO& ioRecord, const float (*trackValues)[kNumTrackPara
     {
         const float* inR = ioRecord.inR != nullptr ? ioRecord.inR : ioRecord.inL;
         const float gain = global (GlobalParam::ingain);
+        // A non-finite host sample counts as silence: it would stay in the track filters and inserts.
         for (int i = 0; i < n; ++i)
-            inMono[(size_t) i] = (ioRecord.inL[i] + inR[i]) * 0.5f * gain;
+        {
+            const float x = (ioRecord.inL[i] + inR[i]) * 0.5f * gain;
+            inMono[(size_t) i] = std::isfinite (x) ? x : 0.0f;
+        }
     }
     else
     {

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace trv
@@ -835,6 +836,44 @@ TEST (RenderChain, ReleasedVoicesKeepTheirLastControls)
     rig.render (32);
     EXPECT_EQ (firstFreq, tr.voices[first].freq);
     EXPECT_NEAR (2.0f * firstFreq, tr.voices[tr.mainVoice].freq, 1e-3f);
+}
+
+// A non-finite host sample is heard as silence, so it can't stay in the filter and the comb insert.
+TEST (RenderChain, NonFiniteHostInputPlaysAsSilence)
+{
+    constexpr int t = 4;
+    constexpr int n = 32, chunks = 40;
+    const float inf = std::numeric_limits<float>::infinity();
+    for (const float bad : { std::numeric_limits<float>::quiet_NaN(), inf, -inf })
+    {
+        ChainRig poisoned, clean;
+        for (ChainRig* rig : { &poisoned, &clean })
+        {
+            rig->liveInput (t);
+            rig->param (t, TrackParam::flttype) = 0.0f;
+            rig->param (t, TrackParam::cutoff) = 2000.0f;
+            rig->param (t, TrackParam::instype) = 5.0f; // "Comb", with feedback
+            rig->param (t, TrackParam::insamt) = 0.8f;
+            rig->signal.resize (n * chunks);
+            for (size_t i = 0; i < rig->signal.size(); ++i)
+                rig->signal[i] = 0.3f * (float) std::sin (0.37 * (double) i);
+        }
+        for (int i : { 3, 4, 17 })
+        {
+            poisoned.signal[(size_t) i] = bad;
+            clean.signal[(size_t) i] = 0.0f;
+        }
+        for (int k = 0; k < chunks; ++k)
+        {
+            poisoned.render (n);
+            clean.render (n);
+            for (int side = 0; side < 2; ++side)
+                for (int i = 0; i < n; ++i)
+                    ASSERT_EQ (clean.bus[t][side][(size_t) i], poisoned.bus[t][side][(size_t) i])
+                        << "input " << bad << " chunk " << k << " sample " << i;
+        }
+        EXPECT_FALSE (silent (clean.bus[t][0], n));
+    }
 }
 
 TEST (RenderChain, AudioInputGateAndHostInput)
