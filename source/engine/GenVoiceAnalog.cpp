@@ -335,13 +335,19 @@ TRV_VECTOR_CLONES void GenVoice::renderAnalog (float* out, int n) noexcept
             storeGate (gs);
         }
 
-        // Envelopes, each at its value before the sample's own decay step.
+        // Envelopes, each at its value before the sample's own decay step. Without oscillator 3 the noise
+        // takes every random draw, so its draws run here too: the two chains overlap.
         float pitchAt[kStretch], fmAt[kStretch], clickAt[kStretch], ampAt[kStretch], noiseAt[kStretch];
+        float noiseRaw[kStretch];
+        const bool noiseAhead = noiseRuns && ! osc3Runs;
         {
             float pe = pitchEnv, fe = fmEnv, ce = clickEnv, ae = ampEnv, ne = noiseEnv, delay = clapDelay;
             int32_t bursts = clapLeft;
+            uint32_t x32 = rng;
             for (int i = 0; i < count; ++i)
             {
+                if (noiseAhead)
+                    noiseRaw[i] = voice::signedOf (voice::nextRandom (x32));
                 pitchAt[i] = pe;
                 fmAt[i] = fe;
                 clickAt[i] = ce;
@@ -373,6 +379,7 @@ TRV_VECTOR_CLONES void GenVoice::renderAnalog (float* out, int n) noexcept
             noiseEnv = ne;
             clapDelay = delay;
             clapLeft = bursts;
+            rng = x32;
         }
 
         float f[kStretch];
@@ -382,9 +389,10 @@ TRV_VECTOR_CLONES void GenVoice::renderAnalog (float* out, int n) noexcept
         else
             std::fill_n (f, count, f0);
 
-        // Oscillator 3's phase, and the random draws in the order a per-sample loop takes them: the held
-        // step at a wrap of oscillator 3, then the noise sample.
-        float o3[kStretch], noiseRaw[kStretch];
+        // Oscillator 3's phase, and then the random draws in the order a per-sample loop takes them: the
+        // held step at a wrap of oscillator 3, then the noise sample.
+        float o3[kStretch];
+        if (osc3Runs)
         {
             uint32_t x32 = rng;
             double p3 = phase3;
@@ -393,27 +401,25 @@ TRV_VECTOR_CLONES void GenVoice::renderAnalog (float* out, int n) noexcept
             float heldAt[kStretch];
             for (int i = 0; i < count; ++i)
             {
-                if (osc3Runs)
+                p3 += ratio3 * f[i] / fs;
+                if (p3 >= 1.0)
                 {
-                    p3 += ratio3 * f[i] / fs;
-                    if (p3 >= 1.0)
-                    {
-                        p3 = wrap (p3);
-                        held = voice::signedOf (voice::nextRandom (x32));
-                    }
-                    p3At[i] = p3;
-                    heldAt[i] = held;
+                    p3 = wrap (p3);
+                    held = voice::signedOf (voice::nextRandom (x32));
                 }
+                p3At[i] = p3;
+                heldAt[i] = held;
                 if (noiseRuns)
                     noiseRaw[i] = voice::signedOf (voice::nextRandom (x32));
             }
             rng = x32;
             phase3 = p3;
             shValue = held;
-            if (osc3Runs)
-                modWaves (wave3, p3At, heldAt, o3, count);
-            else
-                std::fill_n (o3, count, 0.0f);
+            modWaves (wave3, p3At, heldAt, o3, count);
+        }
+        else
+        {
+            std::fill_n (o3, count, 0.0f);
         }
 
         // Oscillators 2 and 1. Hard sync restarts oscillator 2 from oscillator 1 within the sample,
