@@ -62,6 +62,15 @@ struct GenVoice
     int32_t clapLeft = 0;
     Svf noiseSvf, metalSvf, hpSvf;
     voice::KeptDecay pitchDecay, fmDecay, clickDecay, ampDecay, noiseDecay, burstDecay;
+    voice::KeptExp2 hitDetune, osc2Ratio;
+    // Oscillator 1's voice ratios, kept with the chord row and detune they were worked out for.
+    struct VoiceRatios
+    {
+        int chord = -1;
+        float detune = 0.0f;
+        int count = 0;
+        float ratios[4] {};
+    } voiceRatios;
 
     // Wavetable
     float scanEnv = 0.0f, crushHeld = 0.0f, crushPhase = 1.0f;

@@ -252,8 +252,8 @@ TRV_VECTOR_CLONES void GenVoice::renderAnalog (float* out, int n) noexcept
     const bool pitchToNoise = ctrl[29] > 0.5f;
 
     // 1-2. Base frequency (Analog kinds detune each hit by up to 4 cents) and oscillator 2's ratio.
-    const float f0 = engine == kVirtualAnalog ? freq : freq * std::exp2 (4.0f * detuneRand / 1200.0f);
-    const float m2 = std::exp2 (ctrl[4] / 12.0f);
+    const float f0 = engine == kVirtualAnalog ? freq : freq * hitDetune (4.0f * detuneRand / 1200.0f);
+    const float m2 = osc2Ratio (ctrl[4] / 12.0f);
 
     // 3. Decays.
     const float pitchFactor = pitchDecay (ctrl[19], fs);
@@ -264,9 +264,16 @@ TRV_VECTOR_CLONES void GenVoice::renderAnalog (float* out, int n) noexcept
     const float burstFactor = burstDecay (std::max (1.2f * clapGap, 0.004f), fs);
 
     // 4. Oscillator 1's voices.
-    float ratios[4];
-    const int numVoices = oscillatorRatios (roundControl (ctrl[27], 0, 7), clampControl (ctrl[26], 0.0f, 1.0f),
-                                            ratios);
+    const int chord = roundControl (ctrl[27], 0, 7);
+    const float detune = clampControl (ctrl[26], 0.0f, 1.0f);
+    if (chord != voiceRatios.chord || detune != voiceRatios.detune)
+    {
+        voiceRatios.chord = chord;
+        voiceRatios.detune = detune;
+        voiceRatios.count = oscillatorRatios (chord, detune, voiceRatios.ratios);
+    }
+    const float* const ratios = voiceRatios.ratios;
+    const int numVoices = voiceRatios.count;
     const float voiceGain = 1.0f / std::sqrt ((float) numVoices);
 
     // 5-7. Filters, designed once per call and following the note.
@@ -293,9 +300,10 @@ TRV_VECTOR_CLONES void GenVoice::renderAnalog (float* out, int n) noexcept
     const bool metalRuns = metalLevel > 0.0f;
     const bool noiseRuns = noiseLevel > 0.0f;
 
-    double metalInc[6];
-    for (int k = 0; k < 6; ++k)
-        metalInc[k] = (double) (freq * 0.5f * kMetalRatios[k] / fs);
+    double metalInc[6] {};
+    if (metalRuns)
+        for (int k = 0; k < 6; ++k)
+            metalInc[k] = (double) (freq * 0.5f * kMetalRatios[k] / fs);
     const float noiseGain = noiseMode == 1 ? 2.0f * noiseRes + 1.0f : 1.0f;
     const float relFactor = releaseFactor();
 

@@ -14,6 +14,14 @@
 // so that loops over these functions vectorise.
 namespace trv::inlinemath
 {
+// The nearest integer, halves to even, for |v| <= 2^22, as nearbyint gives it: adding 1.5 x 2^23 leaves
+// no fraction bits, so the sum itself rounds.
+inline float nearestEven (float v) noexcept
+{
+    constexpr float noFraction = 12582912.0f;
+    return (v + noFraction) - noFraction;
+}
+
 // a where the condition holds, else b, as bit operations: a loop choosing this way still vectorises.
 inline float select (bool condition, float a, float b) noexcept
 {

@@ -67,7 +67,7 @@ inline int controlStep (float x, int last) noexcept
         return 0;
     if (x >= (float) last)
         return last;
-    return (int) std::nearbyint (x);
+    return (int) inlinemath::nearestEven (x);
 }
 
 // A fractional delay split once: read `back` and `back - 1` samples before the write position, the latter

@@ -1,6 +1,7 @@
 // Small numeric helpers of the voices and the LFO: control reads, decay factors and random draws.
 #pragma once
 
+#include "engine/InlineMath.h"
 #include "model/SeedMath.h"
 
 #include <cmath>
@@ -26,7 +27,7 @@ inline float atLeast (float v, float lo) noexcept { return v >= lo ? v : lo; }
 // A choice control: the nearest integer (halves to even), limited to lo..hi; NaN reads as lo.
 inline int roundControl (float v, int lo, int hi) noexcept
 {
-    return (int) std::nearbyint (clampControl (v, (float) lo, (float) hi));
+    return (int) inlinemath::nearestEven (clampControl (v, (float) lo, (float) hi));
 }
 
 // Per-sample factor that falls by 60 dB in t seconds (at least 0.4 ms).

@@ -131,6 +131,47 @@ TEST (AnalogVoice, UnisonAndChordsHaveTheirVoiceCountsAndGains)
     }
 }
 
+// A sounding voice keeps the factors it works out from its controls; after a control change it must
+// sound exactly as a voice that works them out afresh.
+TEST (AnalogVoice, ControlChangesOnASoundingVoiceAreFollowed)
+{
+    juce::ScopedNoDenormals noDenormals;
+    struct Case
+    {
+        const char* what;
+        Slots before, after;
+    };
+    const Case cases[] = {
+        { "chord row", { { 27, 0.0f } }, { { 27, 5.0f } } },
+        { "chord back to unison", { { 27, 3.0f } }, { { 27, 0.0f } } },
+        { "detune", { { 26, 0.2f } }, { { 26, 0.9f } } },
+        { "detune to one voice", { { 26, 0.9f } }, { { 26, 0.0f } } },
+        { "oscillator 2 ratio", { { 4, 0.0f } }, { { 4, 7.0f } } },
+        { "metal on", { { 8, 0.0f } }, { { 8, 1.0f } } },
+    };
+    const Slots common = { { 1, 0.6f }, { 3, 0.5f }, { 0, 2.0f }, { 2, 3.0f }, { 9, 2000.0f }, { 21, 2.0f } };
+    for (const trv::Engine kind : { kA, kVA })
+        for (const Case& c : cases)
+        {
+            Feed before = feedOf (300.0f, common), after = feedOf (300.0f, common);
+            for (auto [slot, value] : c.before)
+                before.ctrl[slot] = value;
+            for (auto [slot, value] : c.after)
+                after.ctrl[slot] = value;
+            trv::GenVoice kept;
+            play (kind, before, 96, 0.0f, 3, &kept);
+            trv::GenVoice fresh = kept;
+            fresh.voiceRatios = {};
+            fresh.osc2Ratio = {};
+            fresh.hitDetune = {};
+            const auto keptOut = probe::run (kept, after, 256);
+            const auto freshOut = probe::run (fresh, after, 256);
+            ASSERT_TRUE (kept.active) << c.what;
+            for (size_t i = 0; i < keptOut.size(); ++i)
+                ASSERT_EQ (freshOut[i], keptOut[i]) << c.what << " sample " << i;
+        }
+}
+
 TEST (AnalogVoice, MetalSourceSoundsItsSixPartialsOfHalfTheFrequency)
 {
     juce::ScopedNoDenormals noDenormals;

@@ -89,6 +89,22 @@ TEST (InlineMath, ShortSeriesIsWithinAnUlp)
     EXPECT_LE (worst, 1);
 }
 
+TEST (InlineMath, NearestEvenRoundsAsNearbyint)
+{
+    // Steps of 1/1024 from -64 to 64 with the floats either side of each, so every half and its
+    // neighbours; then values up to the 2^22 bound.
+    const float limit = 4194304.0f;
+    for (int i = -65536; i <= 65536; ++i)
+    {
+        const float x = (float) i / 1024.0f;
+        for (const float y : { std::nextafter (x, -100.0f), x, std::nextafter (x, 100.0f) })
+            ASSERT_EQ (std::nearbyint (y), im::nearestEven (y)) << y;
+    }
+    for (const float x : { 0.5f, 1.5f, 2.5f, -2.5f, 49.5f, 4194302.5f, 4194303.5f, -4194303.5f, limit, -limit,
+                           std::nextafter (limit, 0.0f), 1000.49994f })
+        EXPECT_EQ (std::nearbyint (x), im::nearestEven (x)) << x;
+}
+
 TEST (InlineMath, SpecialValues)
 {
     const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
