@@ -128,7 +128,8 @@ inline void advance (double& phase, const float* inc, double* phases, int count)
 }
 
 template <int Wave>
-[[gnu::always_inline]] inline void oscWaves (const double* phases, const float* inc, float pw, float* w, int count) noexcept
+[[gnu::always_inline]] inline void oscWaves (const double* phases, const float* inc, float pw, float* w,
+                                             int count) noexcept
 {
     for (int i = 0; i < count; ++i)
         w[i] = oscWave<Wave> (phases[i], stepWidth (inc[i]), pw);

@@ -1,4 +1,5 @@
-// Float sine, cosine, exponentials, log10 and a peak as inline code: loops over them vectorise and keep their state in registers.
+// Float sine, cosine, exponentials, log10 and a peak as inline code: loops over them vectorise and keep
+// their state in registers.
 #pragma once
 
 #include <algorithm>
@@ -10,8 +11,8 @@
 // Each function but the short series works in double precision and rounds once, so its result is the
 // float nearest the true value (the C library's float functions are within a unit or two in the last
 // place of it). The angle functions reduce by whole turns and are meant for the engine's angles, phases
-// times 2 pi: |angle| well below 1e9. Choices are bit selects and integer arithmetic on the bit patterns, never branches,
-// so that loops over these functions vectorise.
+// times 2 pi: |angle| well below 1e9. Choices are bit selects and integer arithmetic on the bit patterns,
+// never branches, so that loops over these functions vectorise.
 namespace trv::inlinemath
 {
 // The nearest integer, halves to even, for |v| <= 2^22, as nearbyint gives it: adding 1.5 x 2^23 leaves
@@ -27,6 +28,13 @@ inline float select (bool condition, float a, float b) noexcept
 {
     const uint32_t mask = 0u - (uint32_t) condition;
     return std::bit_cast<float> ((std::bit_cast<uint32_t> (a) & mask) | (std::bit_cast<uint32_t> (b) & ~mask));
+}
+
+// x held to -limit..limit by bit selects; a NaN passes, as through std::clamp.
+inline float held (float x, float limit) noexcept
+{
+    const float low = select (x < -limit, -limit, x);
+    return select (low > limit, limit, low);
 }
 
 namespace detail
@@ -99,13 +107,6 @@ namespace detail
         const uint64_t whole = std::bit_cast<uint64_t> (biased) - std::bit_cast<uint64_t> (roundingBias);
         return p * std::bit_cast<double> ((whole + 1023) << 52);
     }
-
-    // x held to -limit..limit, NaN kept: past the limits the float results are already infinite or zero.
-    inline float held (float x, float limit) noexcept
-    {
-        const float low = select (x < -limit, -limit, x);
-        return select (low > limit, limit, low);
-    }
 } // namespace detail
 
 inline float sin (float angle) noexcept { return (float) detail::sinOfTurn (detail::fractionOfTurn (angle)); }
@@ -125,11 +126,12 @@ inline float tan (float angle) noexcept
     return (float) (detail::sinOfTurn (u) / detail::cosOfTurn (u));
 }
 
-inline float exp2 (float x) noexcept { return (float) detail::exp2Of ((double) detail::held (x, 200.0f)); }
+// Past the limits held here the float results are already infinite or zero.
+inline float exp2 (float x) noexcept { return (float) detail::exp2Of ((double) held (x, 200.0f)); }
 
 inline float exp (float x) noexcept
 {
-    return (float) detail::exp2Of ((double) detail::held (x, 140.0f) * 1.4426950408889634);
+    return (float) detail::exp2Of ((double) held (x, 140.0f) * 1.4426950408889634);
 }
 
 // e^x for |x| up to 1/32, such as the factors of slow one-pole decays, for a loop that waits on each
@@ -144,7 +146,7 @@ inline float expNearZero (float x) noexcept
 // 10^x
 inline float pow10 (float x) noexcept
 {
-    return (float) detail::exp2Of ((double) detail::held (x, 60.0f) * 3.321928094887362);
+    return (float) detail::exp2Of ((double) held (x, 60.0f) * 3.321928094887362);
 }
 
 inline float log10 (float x) noexcept

@@ -126,8 +126,8 @@ void MasterChain::resetPoisonedState() noexcept
     }
 }
 
-TRV_VECTOR_CLONES void MasterChain::mixSendReturns (const MasterBuffers& b, int n, SendFx& fx1, SendFx& fx2, const float* g,
-                                  double bpm) noexcept
+TRV_VECTOR_CLONES void MasterChain::mixSendReturns (const MasterBuffers& b, int n, SendFx& fx1, SendFx& fx2,
+                                                    const float* g, double bpm) noexcept
 {
     using namespace GlobalParam;
     const float p1[4] = { g[fx1p1], g[fx1p2], g[fx1p3], g[fx1p4] };
@@ -276,7 +276,8 @@ TRV_VECTOR_CLONES void MasterChain::compress (const MasterBuffers& b, int n, con
         {
             const float over = 20.0f * inlinemath::log10 (level[i] + 0.0000001f) - s.threshold;
             const float inKnee = -slope * (over + w / 2.0f) * (over + w / 2.0f) / (2.0f * w);
-            target[i] = inlinemath::select (over > w / 2.0f, -over * slope, inlinemath::select (over > -w / 2.0f, inKnee, 0.0f));
+            const float belowTop = inlinemath::select (over > -w / 2.0f, inKnee, 0.0f);
+            target[i] = inlinemath::select (over > w / 2.0f, -over * slope, belowTop);
         }
 
         float gain[compSpan];

@@ -141,6 +141,7 @@ inline void finishWrite (float* ring, int mask, int at, const float* run, int co
     std::copy (run, run + first, ring + at);
     std::copy (run + first, run + count, ring);
 }
+
 // The longest run, at most `remaining`, whose taps, all at least `shortest` samples back, read nothing that
 // the run itself writes.
 inline int runLength (float shortest, int remaining) noexcept
@@ -151,7 +152,8 @@ inline int runLength (float shortest, int remaining) noexcept
 
 // Fractional taps over a run of at most maxRun samples: sample i taps delay[i] back from write position
 // pos + i. At one delay for the whole run the taps read one contiguous stretch.
-[[gnu::always_inline]] inline void tapRun (const float* ring, int mask, int pos, const float* delay, bool oneDelay, float* out, int count) noexcept
+[[gnu::always_inline]] inline void tapRun (const float* ring, int mask, int pos, const float* delay, bool oneDelay,
+                                           float* out, int count) noexcept
 {
     if (oneDelay)
     {
@@ -192,5 +194,4 @@ inline int runLength (float shortest, int remaining) noexcept
         out[i] = interpolate (ring[from & mask], ring[(from + 1) & mask], weight[i]);
     }
 }
-
 } // namespace trv::sendfx

@@ -155,7 +155,8 @@ TRV_VECTOR_CLONES void SendFx::delay (const float* inL, const float* inR, float*
                 if (wow != 0.0f)
                     for (int i = 0; i < m; ++i)
                     {
-                        const float mod = 1.0f + wow * (0.004f * inlinemath::sin (slow[i]) + 0.0012f * inlinemath::sin (fast[i]));
+                        const float mod
+                            = 1.0f + wow * (0.004f * inlinemath::sin (slow[i]) + 0.0012f * inlinemath::sin (fast[i]));
                         eL[i] = e[i] * mod;
                         eR[i] = e[i] * mod * 1.003f;
                     }

@@ -171,7 +171,7 @@ TRV_VECTOR_CLONES void SendFx::reverb (const float* inL, const float* inR, float
     for (int k : { 1, 2, 3, 4, 6, 7 })
         spanLength = std::min (spanLength, fixedTaps[k].back - 1);
     const float shortestMoving = std::min (s.lineDelay[0], s.lineDelay[5]) - std::abs (s.modDepth);
-    spanLength = std::min (spanLength, shortestMoving >= 2.0f ? (int) std::min (shortestMoving, 1.0e6f) - 1 : 1);
+    spanLength = sendfx::runLength (shortestMoving, spanLength);
     for (int k = 0; k < 8; ++k)
         spanLength = std::min (spanLength, s.diffuserDelay[k]);
     spanLength = std::max (spanLength, 1);
@@ -292,7 +292,8 @@ TRV_VECTOR_CLONES void SendFx::reverb (const float* inL, const float* inR, float
             {
                 float* ring = diffuser[ch * 4 + j];
                 // The run's writes never reach its own taps, so t goes straight into the ring.
-                const float* d = sendfx::readRun (ring, diffuserMask, diffuserPos - s.diffuserDelay[ch * 4 + j], scratch, m);
+                const int back = s.diffuserDelay[ch * 4 + j];
+                const float* d = sendfx::readRun (ring, diffuserMask, diffuserPos - back, scratch, m);
                 float* to = sendfx::writeRun (ring, diffuserMask, diffuserPos, writeScratch, m);
                 for (int i = 0; i < m; ++i)
                 {

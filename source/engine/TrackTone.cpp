@@ -85,14 +85,8 @@ void TrackTone::driveStage (float* buf, int n, float amount) const noexcept
 void TrackTone::filterStage (float* buf, int n, const ToneControls& c) noexcept
 {
     // Without an envelope or LFO sweep the cutoff stands still: the power of two is kept.
-    const float octaves = 7.0f * c.fltenv * fltEnv + c.cutoffOffset;
-    if (! (octaves == sweepOctaves))
-    {
-        sweepOctaves = octaves;
-        sweepRatio = std::exp2 (octaves);
-    }
     const float top = std::min (0.45f * rate, 20000.0f);
-    const float swept = c.cutoff * sweepRatio;
+    const float swept = c.cutoff * sweep (7.0f * c.fltenv * fltEnv + c.cutoffOffset);
     const float fc = std::fmax (20.0f, std::fmin (swept, top));
     const int type = std::clamp (c.flttype, 0, 2);
     if (type == 0 && fc >= 19000.0f)

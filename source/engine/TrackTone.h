@@ -2,6 +2,7 @@
 #pragma once
 
 #include "engine/Svf.h"
+#include "engine/VoiceMath.h"
 
 #include <vector>
 
@@ -33,7 +34,7 @@ struct TrackTone
 {
     float fltEnv = 0.0f; // set to 1 by every hit, decayed here once per chunk
     Svf filter;
-    float sweepOctaves = 0.0f, sweepRatio = 1.0f; // the last sweep and its 2^octaves
+    voice::KeptExp2 sweep; // 2^octaves of the filter sweep
     float decayChunk = 0.0f, decaySeconds = -1.0f, decayFactor = 1.0f; // the last chunk's envelope decay
     float rate = 48000.0f;
     int insType = Insert::off; // the type the insert state below belongs to
