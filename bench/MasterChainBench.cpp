@@ -5,8 +5,8 @@
 
 #include <cmath>
 #include <vector>
-#include "engine/MasterChain.h"
-#include "engine/SendFx.h"
+#include "engine/master/MasterChain.h"
+#include "engine/sendfx/SendFx.h"
 #include "model/Names.h"
 #include "model/ParamDefs.h"
 

@@ -2,7 +2,7 @@
 #include <benchmark/benchmark.h>
 
 #include "model/Instruments.h"
-#include "engine/SendFx.h"
+#include "engine/sendfx/SendFx.h"
 #include "plugin/DrumProcessor.h"
 
 #include <ctime>

@@ -5,7 +5,7 @@
 
 #include <cmath>
 #include <vector>
-#include "engine/SendFx.h"
+#include "engine/sendfx/SendFx.h"
 #include "model/Names.h"
 
 static void BM_SendFxSecondOfAudio (benchmark::State& state)

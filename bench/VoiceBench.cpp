@@ -2,7 +2,7 @@
 #include <benchmark/benchmark.h>
 #include <juce_audio_basics/juce_audio_basics.h>
 
-#include "engine/GenVoice.h"
+#include "engine/voices/GenVoice.h"
 #include "model/VoicePatch.h"
 
 static void BM_AnalogVoice (benchmark::State& state)

@@ -1,7 +1,7 @@
 // The engine's construction, preparation and the frame of one block call.
 #include "engine/DrumEngine.h"
 
-#include "engine/EngineMath.h"
+#include "engine/dsp/EngineMath.h"
 #include "model/ParamDefs.h"
 
 #include <algorithm>

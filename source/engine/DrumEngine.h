@@ -1,11 +1,11 @@
 // The audio engine: sequencer clock, step evaluation, hits, MIDI and the block call.
 #pragma once
 
-#include "engine/DrumLfo.h"
-#include "engine/GenVoice.h"
-#include "engine/MasterChain.h"
-#include "engine/SendFx.h"
-#include "engine/TrackTone.h"
+#include "engine/track/DrumLfo.h"
+#include "engine/voices/GenVoice.h"
+#include "engine/master/MasterChain.h"
+#include "engine/sendfx/SendFx.h"
+#include "engine/track/TrackTone.h"
 #include "model/DrumData.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>

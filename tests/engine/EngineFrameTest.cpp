@@ -1,5 +1,5 @@
 // The engine frame: construction values, preparation, what one call touches, and determinism.
-#include "EngineFixture.h"
+#include "engine/EngineFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // main output, including the recovery from non-finite samples.
 #include <gtest/gtest.h>
 
-#include "EngineFixture.h"
+#include "engine/EngineFixture.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,7 +4,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <vector>
-#include "engine/SendFx.h"
+#include "engine/sendfx/SendFx.h"
 #include "plugin/RealTimeWatch.h"
 
 TEST (SendFxRealTime, ProcessTypeChangesAndRepeatedPrepareStayOffTheHeap)

@@ -1,0 +1,197 @@
+// Small building blocks shared by the send-effect families: one-pole filters, phases, control steps and
+// delay-line taps.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include "engine/dsp/InlineMath.h"
+#include "engine/dsp/VectorClones.h"
+
+namespace trv::sendfx
+{
+// The longest run that the families process stage by stage, in samples.
+inline constexpr int maxRun = 64;
+
+inline constexpr double twoPi = 6.283185307179586;
+inline constexpr float twoPiF = 6.2831853f;
+
+// Coefficient of a one-pole low-pass at f Hz.
+inline float onePoleCoef (float hz, float sampleRate) noexcept
+{
+    return std::exp (-twoPiF * hz / sampleRate);
+}
+
+inline float lowPass (float& state, float x, float coef) noexcept
+{
+    state = state * coef + x * (1.0f - coef);
+    return state;
+}
+
+// x minus its own low-pass: a one-pole high-pass.
+inline float highPass (float& state, float x, float coef) noexcept
+{
+    return x - lowPass (state, x, coef);
+}
+
+// floor (x), inline; the phases it serves stay far below 2^23, and NaN passes through.
+inline float floorOf (float x) noexcept
+{
+    if (! (std::abs (x) < 8388608.0f))
+        return x;
+    const float whole = (float) (int) x;
+    return whole > x ? whole - 1.0f : whole;
+}
+
+// floor (x) for doubles, inline, within the same bounds.
+inline double floorOf (double x) noexcept
+{
+    if (! (std::abs (x) < 4503599627370496.0))
+        return x;
+    const double whole = (double) (int64_t) x;
+    return whole > x ? whole - 1.0 : whole;
+}
+
+template <typename T>
+inline void advancePhase (T& phase, T increment) noexcept
+{
+    phase += increment;
+    if (phase >= T (1))
+        phase -= T (1);
+}
+
+// A control's step: nearest integer, ties to even, held to 0..last (NaN gives 0).
+inline int controlStep (float x, int last) noexcept
+{
+    if (! (x > 0.0f))
+        return 0;
+    if (x >= (float) last)
+        return last;
+    return (int) inlinemath::nearestEven (x);
+}
+
+// A fractional delay split once: read `back` and `back - 1` samples before the write position, the latter
+// by `weight`.
+struct Fraction
+{
+    int back;
+    double weight;
+};
+
+// d is held to 1 .. mask - 2 (NaN becomes 1); a whole d reads its own sample with weight 0.
+inline Fraction splitDelay (float delay, int mask) noexcept
+{
+    float d = delay;
+    if (! (d >= 1.0f))
+        d = 1.0f;
+    else if (d > (float) (mask - 2))
+        d = (float) (mask - 2);
+    const int whole = (int) d;
+    const float below = d - (float) whole;
+    return below > 0.0f ? Fraction { whole + 1, 1.0 - below } : Fraction { whole, 0.0 };
+}
+
+// splitDelay over a run, without branches so that the loop vectorises: the same backs and weights.
+inline void splitDelays (const float* delay, int mask, int* back, double* weight, int count) noexcept
+{
+    const float longest = (float) (mask - 2);
+    for (int i = 0; i < count; ++i)
+    {
+        float d = delay[i];
+        d = inlinemath::select (d >= 1.0f, d, 1.0f);
+        d = inlinemath::select (d > longest, longest, d);
+        const int whole = (int) d;
+        const float below = d - (float) whole;
+        const int fractional = below > 0.0f;
+        back[i] = whole + fractional;
+        weight[i] = (1.0 - (double) below) * (double) fractional;
+    }
+}
+
+// The interpolation of a tap between the older sample a and the newer b, in double precision.
+inline float interpolate (float a, float b, double weight) noexcept { return (float) (a + (b - a) * weight); }
+
+// A run of count samples of a power-of-two ring from index `from` (any integer): in place where it doesn't
+// cross the ring's end, else copied into scratch.
+inline const float* readRun (const float* ring, int mask, int from, float* scratch, int count) noexcept
+{
+    from &= mask;
+    const int first = mask + 1 - from;
+    if (count <= first)
+        return ring + from;
+    std::copy (ring + from, ring + mask + 1, scratch);
+    std::copy (ring, ring + (count - first), scratch + first);
+    return scratch;
+}
+
+// Where to compute a run that goes to ring index `at`: in place where it fits before the ring's end, else
+// in scratch, which finishWrite then copies across the end.
+inline float* writeRun (float* ring, int mask, int at, float* scratch, int count) noexcept
+{
+    at &= mask;
+    return count <= mask + 1 - at ? ring + at : scratch;
+}
+
+inline void finishWrite (float* ring, int mask, int at, const float* run, int count) noexcept
+{
+    at &= mask;
+    const int first = mask + 1 - at;
+    if (count <= first)
+        return;
+    std::copy (run, run + first, ring + at);
+    std::copy (run + first, run + count, ring);
+}
+
+// The longest run, at most `remaining`, whose taps, all at least `shortest` samples back, read nothing that
+// the run itself writes.
+inline int runLength (float shortest, int remaining) noexcept
+{
+    const int fits = shortest >= 2.0f ? (int) std::min (shortest, (float) maxRun + 1.0f) - 1 : 1;
+    return std::min (fits, remaining);
+}
+
+// Fractional taps over a run of at most maxRun samples: sample i taps delay[i] back from write position
+// pos + i. At one delay for the whole run the taps read one contiguous stretch.
+[[gnu::always_inline]] inline void tapRun (const float* ring, int mask, int pos, const float* delay, bool oneDelay,
+                                           float* out, int count) noexcept
+{
+    if (oneDelay)
+    {
+        const Fraction f = splitDelay (delay[0], mask);
+        float scratch[maxRun + 1];
+        const float* raw = readRun (ring, mask, pos - f.back, scratch, count + 1);
+        for (int i = 0; i < count; ++i)
+            out[i] = interpolate (raw[i], raw[i + 1], f.weight);
+        return;
+    }
+    int back[maxRun];
+    double weight[maxRun];
+    splitDelays (delay, mask, back, weight, count);
+    int longest = 0, shortest = mask;
+    for (int i = 0; i < count; ++i)
+    {
+        longest = std::max (longest, back[i]);
+        shortest = std::min (shortest, back[i]);
+    }
+    if (longest - shortest <= 1)
+    {
+        // A slowly moving delay: one stretch holds every pair, and each sample picks its pair by whether
+        // it reads one sample further on, so the loop has no gathers.
+        float scratch[maxRun + 2];
+        const float* raw = readRun (ring, mask, pos - longest, scratch, count + 2);
+        for (int i = 0; i < count; ++i)
+        {
+            const bool later = back[i] != longest;
+            const float a = inlinemath::select (later, raw[i + 1], raw[i]);
+            const float b = inlinemath::select (later, raw[i + 2], raw[i + 1]);
+            out[i] = interpolate (a, b, weight[i]);
+        }
+        return;
+    }
+    for (int i = 0; i < count; ++i)
+    {
+        const int from = pos + i - back[i];
+        out[i] = interpolate (ring[from & mask], ring[(from + 1) & mask], weight[i]);
+    }
+}
+} // namespace trv::sendfx

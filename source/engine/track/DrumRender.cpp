@@ -1,0 +1,330 @@
+// The track render chain: per chunk and track, LFO, voice controls, voices, live input, tone chain and mix.
+#include "engine/DrumEngine.h"
+
+#include "engine/dsp/InlineMath.h"
+#include "engine/dsp/VectorClones.h"
+#include "engine/voices/VoiceMath.h"
+#include "model/Instruments.h"
+#include "model/Names.h"
+#include "model/ParamDefs.h"
+#include "model/VoicePatch.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace trv
+{
+namespace
+{
+using voice::clampControl;
+using voice::roundControl;
+
+constexpr float kPi = 3.14159265358979f;
+constexpr float kSideGain = 1.4142f; // equal-power pan: a hard-panned side's gain, 1.0 per side at the centre
+constexpr double kTailSeconds = 0.25;
+constexpr double kCombTailSeconds = 2.0; // the comb's feedback rings on long after the voices
+
+// The values of one chunk that the LFO may move, read from the effective values.
+struct Working
+{
+    float pitch, a, b, c, decay, res, vol, pan, fx1, fx2, insamt, insparam;
+    float cutoffOffset = 0.0f; // octaves
+
+    explicit Working (const float* eff)
+        : pitch (eff[TrackParam::pitch]), a (eff[TrackParam::a]), b (eff[TrackParam::b]), c (eff[TrackParam::c]),
+          decay (eff[TrackParam::decay]), res (eff[TrackParam::res]), vol (eff[TrackParam::vol]),
+          pan (eff[TrackParam::pan]), fx1 (eff[TrackParam::fx1]), fx2 (eff[TrackParam::fx2]),
+          insamt (eff[TrackParam::insamt]), insparam (eff[TrackParam::insparam])
+    {
+    }
+};
+
+// LFO targets in the order of the target choice list.
+namespace LfoDest
+{
+enum : int { off, pitch, a, b, c, decay, cutoff, resonance, volume, pan, fx1, fx2, insAmount, insParam };
+}
+
+// Steps the track's LFO by one chunk and returns its value.
+float stepLfo (DrumLfo& lfo, DrumEngine::Track::LfoStep& step, const float* eff, double bpm, double sampleRate,
+               int n)
+{
+    const int sync = roundControl (eff[TrackParam::lfosync], 0, 14);
+    const float freeRate = eff[TrackParam::lforate];
+    if (sync != step.sync || n != step.n || (sync >= 1 ? bpm != step.bpm : ! (freeRate == step.freeRate)))
+    {
+        const double rate = sync >= 1 ? bpm / 60.0 / Names::lfoSyncBeats[sync] : (double) freeRate;
+        step = { sync, n, freeRate, bpm, rate * n / sampleRate };
+    }
+    const double inc = step.inc;
+    lfo.advance (inc, roundControl (eff[TrackParam::lfomode], 0, DrumLfo::kModeOneShot));
+    // A wave past either end of the list stays out of range, which reads as 0.
+    return lfo.value (roundControl (eff[TrackParam::lfowave], -1, DrumLfo::kNumWaves), inc);
+}
+
+void applyLfo (Working& w, int target, float v)
+{
+    using namespace LfoDest;
+    switch (target)
+    {
+        case pitch:     w.pitch += 24.0f * v; break;
+        case a:         w.a += v; break;
+        case b:         w.b += v; break;
+        case c:         w.c += v; break;
+        case decay:     w.decay += 0.5f * v; break;
+        case cutoff:    w.cutoffOffset = 5.0f * v; break;
+        case resonance: w.res += 0.5f * v; break;
+        case volume:    w.vol *= std::max (1.0f + v, 0.0f); break;
+        case pan:       w.pan += v; break;
+        case fx1:       w.fx1 += v; break;
+        case fx2:       w.fx2 += v; break;
+        case insAmount: w.insamt += v; break;
+        case insParam:  w.insparam += v; break;
+        default:        break;
+    }
+}
+
+// Refreshes the controls of the track's two latest voices; the released ones keep their last controls.
+void refreshVoiceControls (DrumEngine::Track& tr, const Working& w, const float* eff, float decayScale, double bpm)
+{
+    const float attack = eff[TrackParam::atk];
+    const float hold = eff[TrackParam::hold];
+    float controls[kNumControls];
+    float freqMul = 1.0f;
+    GenVoice& mainVoice = tr.voices[tr.mainVoice];
+    if (tr.mainDef != nullptr && mainVoice.active)
+    {
+        buildPatch (*tr.mainDef, tr.mainMut, w.a, w.b, w.c, controls, freqMul);
+        const float freq = tr.mainDef->freq * freqMul * tr.mainTranspose (((float) tr.note + w.pitch) / 12.0f);
+        mainVoice.setControls (controls, freq, decayScale, attack, hold, bpm);
+    }
+    GenVoice& layerVoice = tr.voices[tr.layerVoice];
+    if (tr.layerDef != nullptr && layerVoice.active)
+    {
+        const InstDef& ld = *tr.layerDef;
+        buildPatch (ld, tr.layerMut, ld.macros[0].def, ld.macros[1].def, ld.macros[2].def, controls, freqMul);
+        const float transpose = (float) tr.note + w.pitch + eff[TrackParam::laypitch];
+        const float freq = ld.freq * freqMul * tr.layerTranspose (transpose / 12.0f);
+        layerVoice.setControls (controls, freq, decayScale, attack, hold, bpm);
+    }
+}
+
+// Adds the host input through the Audio Input kind's controls: thru, or a gate that each hit opens
+// (inEnv 1) and that closes by 60 dB over the gate time.
+void addLiveInput (float* buf, const float* in, int n, const float* controls, float decayScale, float rate,
+                   float& inEnv)
+{
+    const float gain = clampControl (controls[2], 0.0f, 4.0f);
+    if (controls[0] > 0.5f)
+    {
+        const float k = voice::decayFactor (std::max (controls[1], 0.01f) * decayScale, rate);
+        for (int i = 0; i < n; ++i)
+        {
+            buf[i] += in[i] * gain * inEnv;
+            inEnv *= k;
+        }
+    }
+    else
+    {
+        for (int i = 0; i < n; ++i)
+            buf[i] += in[i] * gain;
+    }
+}
+
+ToneControls toneControls (const float* eff, const Working& w)
+{
+    ToneControls tone;
+    tone.drive = eff[TrackParam::drive];
+    tone.flttype = roundControl (eff[TrackParam::flttype], 0, 2);
+    tone.cutoff = eff[TrackParam::cutoff];
+    tone.res = w.res;
+    tone.fltenv = eff[TrackParam::fltenv];
+    tone.fltdec = eff[TrackParam::fltdec];
+    tone.cutoffOffset = w.cutoffOffset;
+    // Any type outside the list stays out of range, which the chain plays as "Off".
+    tone.instype = roundControl (eff[TrackParam::instype], -1, Insert::punch + 1);
+    tone.insamt = w.insamt;
+    tone.insparam = w.insparam;
+    return tone;
+}
+
+// Where one track's chunk goes, each pointer at the chunk's first sample; null when not routed there.
+struct Destinations
+{
+    float* mainL = nullptr;
+    float* mainR = nullptr;
+    float* busL = nullptr;
+    float* busR = nullptr;
+    float* fx1L;
+    float* fx1R;
+    float* fx2L;
+    float* fx2R;
+    float send1, send2;
+};
+
+[[gnu::always_inline]] inline void addInto (float* out, const float* x, int n)
+{
+    for (int i = 0; i < n; ++i)
+        out[i] += x[i];
+}
+
+[[gnu::always_inline]] inline void addScaled (float* out, const float* x, float amount, int n)
+{
+    for (int i = 0; i < n; ++i)
+        out[i] += x[i] * amount;
+}
+
+// Pans the mono chunk with gains that move linearly from gains[] to their targets, reached on the last
+// sample, and adds it to the destinations. Returns the chunk's peak; gains[] ends at the targets. A fixed
+// length, that of a whole chunk, lets the loops run without their checks for short or odd lengths.
+template <int FixedLength>
+[[gnu::always_inline]] inline float mixChunk (const float* x, int length, float gains[2], float targetL, float targetR,
+                                             const Destinations& d)
+{
+    const int n = FixedLength > 0 ? FixedLength : length;
+    const float stepL = (targetL - gains[0]) / (float) n;
+    const float stepR = (targetR - gains[1]) / (float) n;
+    float l[DrumEngine::kChunk];
+    float r[DrumEngine::kChunk];
+    for (int i = 0; i < n; ++i)
+    {
+        const float moved = (float) (i + 1);
+        l[i] = (gains[0] + stepL * moved) * x[i];
+        r[i] = (gains[1] + stepR * moved) * x[i];
+    }
+    const float peak = std::max (inlinemath::peakOf (l, n), inlinemath::peakOf (r, n));
+    gains[0] = targetL;
+    gains[1] = targetR;
+
+    if (d.mainL != nullptr)
+    {
+        addInto (d.mainL, l, n);
+        addInto (d.mainR, r, n);
+    }
+    if (d.busL != nullptr)
+    {
+        addInto (d.busL, l, n);
+        addInto (d.busR, r, n);
+    }
+    if (d.send1 > 0.0f)
+    {
+        addScaled (d.fx1L, l, d.send1, n);
+        addScaled (d.fx1R, r, d.send1, n);
+    }
+    if (d.send2 > 0.0f)
+    {
+        addScaled (d.fx2L, l, d.send2, n);
+        addScaled (d.fx2R, r, d.send2, n);
+    }
+    return peak;
+}
+
+TRV_VECTOR_CLONES float mixOut (const float* x, int n, float gains[2], float targetL, float targetR,
+                                  const Destinations& d)
+{
+    if (n == DrumEngine::kChunk)
+        return mixChunk<DrumEngine::kChunk> (x, n, gains, targetL, targetR, d);
+    return mixChunk<0> (x, n, gains, targetL, targetR, d);
+}
+} // namespace
+
+void DrumEngine::renderChunk (int offset, int n)
+{
+    for (int t = 0; t < kNumTracks; ++t)
+    {
+        Track& tr = tracks[t];
+        computeEff (t);
+        const float* eff = tr.eff;
+
+        Working w (eff);
+        const float lfoValue = stepLfo (tr.lfo, tr.lfoStep, eff, blockBpm, sampleRate, n) * eff[TrackParam::lfoamt];
+        applyLfo (w, roundControl (eff[TrackParam::lfodest], 0, LfoDest::insParam), lfoValue);
+
+        const InstDef& def = instrument (roundControl (eff[TrackParam::inst], 0, kNumInstruments - 1));
+        const bool liveInput = def.engine == Engine::Input && io->inL != nullptr;
+
+        const bool muted = global (GlobalParam::mute1 + t) > 0.5f;
+        const float vol = clampControl (w.vol, 0.0f, 1.5f);
+        const float g = muted ? 0.0f : vol * vol * 1.3f;
+        const float angle = (clampControl (w.pan, -1.0f, 1.0f) + 1.0f) * kPi / 4.0f;
+        if (angle != tr.panAngle) // the pan rarely moves: its sine and cosine are kept
+        {
+            tr.panAngle = angle;
+            tr.panSin = std::sin (angle);
+            tr.panCos = std::cos (angle);
+        }
+        const float targetL = g * kSideGain * tr.panCos;
+        const float targetR = g * kSideGain * tr.panSin;
+
+        const bool voiceActive = std::any_of (std::begin (tr.voices), std::end (tr.voices),
+                                              [] (const GenVoice& v) { return v.active; });
+        const bool sounding = voiceActive || liveInput;
+        if (! sounding && tr.tail <= 0)
+        {
+            tr.panGain[0] = targetL;
+            tr.panGain[1] = targetR;
+            tr.level *= 0.85f;
+            trackLevel[t].store (tr.level);
+            continue;
+        }
+
+        std::fill_n (chunkBuf, n, 0.0f);
+        w.a = clampControl (w.a, 0.0f, 1.0f);
+        w.b = clampControl (w.b, 0.0f, 1.0f);
+        w.c = clampControl (w.c, 0.0f, 1.0f);
+        const float decayScale = tr.decayStretch (6.0f * (clampControl (w.decay, 0.0f, 1.0f) - 0.5f));
+        refreshVoiceControls (tr, w, eff, decayScale, blockBpm);
+        for (GenVoice& v : tr.voices)
+            v.render (chunkBuf, n);
+
+        // The input adds to the voices, so an Audio Input track can still sound a layer.
+        if (liveInput)
+        {
+            float controls[kNumControls];
+            float freqMul = 1.0f;
+            buildPatch (def, roundControl (eff[TrackParam::mut], 0, kNumMutations - 1), w.a, w.b, w.c, controls,
+                        freqMul);
+            addLiveInput (chunkBuf, inMono.data() + offset, n, controls, decayScale, (float) sampleRate, tr.inEnv);
+        }
+
+        const ToneControls tone = toneControls (eff, w);
+        tr.tone.process (chunkBuf, n, tone);
+
+        // "Individual" without a host bus plays through the main mix.
+        const int route = roundControl (eff[TrackParam::out], -1, 3);
+        float* const* bus = io->out[t + 1];
+        const bool hasBus = bus[0] != nullptr && bus[1] != nullptr;
+        Destinations to;
+        if (! (hasBus && route == 1))
+        {
+            to.mainL = mainL.data() + offset;
+            to.mainR = mainR.data() + offset;
+        }
+        if (hasBus && (route == 1 || route == 2))
+        {
+            to.busL = bus[0] + offset;
+            to.busR = bus[1] + offset;
+        }
+        to.fx1L = fx1InL.data() + offset;
+        to.fx1R = fx1InR.data() + offset;
+        to.fx2L = fx2InL.data() + offset;
+        to.fx2R = fx2InR.data() + offset;
+        to.send1 = clampControl (w.fx1, 0.0f, 1.0f);
+        to.send2 = clampControl (w.fx2, 0.0f, 1.0f);
+        const float peak = mixOut (chunkBuf, n, tr.panGain, targetL, targetR, to);
+
+        // The compressor keys on the mono chunk at the track's gain: no pan, no ramp, silent when muted.
+        if (scTrack == t)
+            for (int i = 0; i < n; ++i)
+                scBuf[(size_t) (offset + i)] = chunkBuf[i] * g;
+
+        tr.level = std::max (tr.level * 0.93f, peak);
+        trackLevel[t].store (tr.level);
+
+        if (sounding)
+            tr.tail = (int) (sampleRate * (tone.instype == Insert::comb ? kCombTailSeconds : kTailSeconds));
+        else
+            tr.tail -= n;
+    }
+}
+} // namespace trv

@@ -1,0 +1,111 @@
+// Test helpers for the voices: a hand-made instrument, a rendering probe and simple signal measurements.
+#pragma once
+
+#include "engine/voices/GenVoice.h"
+#include "model/Instruments.h"
+
+#include <cmath>
+#include <vector>
+
+namespace probe
+{
+// An instrument of the given kind and base frequency whose controls are all set by hand.
+inline trv::InstDef makeInst (trv::Engine kind, float baseFreq)
+{
+    trv::InstDef d {};
+    d.name = "Probe";
+    d.engine = kind;
+    d.cat = trv::Cat::Perc;
+    d.freq = baseFreq;
+    d.level = 1.0f;
+    for (auto& m : d.macros)
+        m = { "-", -1, 0.0f, -1, 0.0f, false, 0.5f };
+    return d;
+}
+
+// Controls, frequency and envelope times fed to a voice before every chunk.
+struct Feed
+{
+    float ctrl[32] {};
+    float freq = 220.0f;
+    float decayScale = 1.0f;
+    float attack = 0.0f;
+    float hold = 0.0f;
+};
+
+// Renders `total` samples in chunks of `chunk`, calling setControls before each chunk like the track does
+// (only while the voice is active). Returns the output; the voice keeps its state.
+inline std::vector<float> run (trv::GenVoice& v, const Feed& feed, int total, int chunk = 32)
+{
+    std::vector<float> out ((size_t) total, 0.0f);
+    for (int done = 0; done < total; done += chunk)
+    {
+        const int n = std::min (chunk, total - done);
+        if (v.active)
+            v.setControls (feed.ctrl, feed.freq, feed.decayScale, feed.attack, feed.hold, 120.0);
+        v.render (out.data() + done, n);
+    }
+    return out;
+}
+
+// A voice prepared at `rate` and triggered on `inst`.
+inline trv::GenVoice started (const trv::InstDef& inst, float rate = 48000.0f, unsigned seed = 1, float level = 1.0f)
+{
+    trv::GenVoice v;
+    v.rate = rate;
+    v.work.assign (trv::GenVoice::kWorkSize, 0.0f);
+    v.trigger (inst, level, 0, nullptr, seed);
+    return v;
+}
+
+// Amplitude of the component at hz (Hann-windowed single-bin DFT), over x[from, from + len).
+inline double toneAmplitude (const std::vector<float>& x, size_t from, size_t len, double hz, double rate)
+{
+    double re = 0.0, im = 0.0, wsum = 0.0;
+    for (size_t i = 0; i < len; ++i)
+    {
+        const double w = 0.5 - 0.5 * std::cos (2.0 * M_PI * (double) i / (double) (len - 1));
+        const double a = 2.0 * M_PI * hz * (double) i / rate;
+        re += w * x[from + i] * std::cos (a);
+        im -= w * x[from + i] * std::sin (a);
+        wsum += w;
+    }
+    return 2.0 * std::sqrt (re * re + im * im) / wsum;
+}
+
+// Fundamental estimated from the rising zero crossings of x[from, from + len), interpolated between samples.
+inline double zeroCrossingHz (const std::vector<float>& x, size_t from, size_t len, double rate)
+{
+    double first = -1.0, last = -1.0;
+    int count = 0;
+    for (size_t i = from + 1; i < from + len; ++i)
+        if (x[i - 1] < 0.0f && x[i] >= 0.0f)
+        {
+            const double t = (double) (i - 1) + x[i - 1] / (double) (x[i - 1] - x[i]);
+            if (first < 0.0)
+                first = t;
+            else
+                ++count;
+            last = t;
+        }
+    return count > 0 ? rate * count / (last - first) : 0.0;
+}
+
+// RMS of x[from, from + len).
+inline double rms (const std::vector<float>& x, size_t from, size_t len)
+{
+    double s = 0.0;
+    for (size_t i = from; i < from + len; ++i)
+        s += (double) x[i] * x[i];
+    return std::sqrt (s / (double) len);
+}
+
+// Largest magnitude of x[from, from + len).
+inline float peakOf (const std::vector<float>& x, size_t from, size_t len)
+{
+    float p = 0.0f;
+    for (size_t i = from; i < from + len; ++i)
+        p = std::max (p, std::abs (x[i]));
+    return p;
+}
+} // namespace probe
