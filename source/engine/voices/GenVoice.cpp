@@ -10,7 +10,7 @@ namespace trv
 {
 namespace
 {
-constexpr int32_t kAnalog = 0, kVirtualAnalog = 2, kPhysical = 5, kInput = 7;
+constexpr int32_t kAnalog = 0, kVirtualAnalog = 2, kWavetable = 3, kFm = 4, kPhysical = 5, kSample = 6, kInput = 7;
 } // namespace
 
 void GenVoice::trigger (const InstDef& instrument, float hitLevel, int hitNote, const SampleData* hitSample,
@@ -89,6 +89,10 @@ void GenVoice::setControls (const float controls[kNumControls], float newFreq, f
     holdLeft = voice::atLeast (hold * rate, 0.0f);
     if (engine >= kAnalog && engine <= kVirtualAnalog)
         setUpAnalog();
+    else if (engine == kPhysical)
+        setUpPhysical();
+    else if (engine == kSample && sample != nullptr)
+        setUpSample();
 }
 
 void GenVoice::render (float* out, int n) noexcept
@@ -96,9 +100,14 @@ void GenVoice::render (float* out, int n) noexcept
     if (! active || def == nullptr || engine < kAnalog || engine > kInput)
         return;
 
-    if (engine <= kVirtualAnalog)
-        renderAnalog (out, n);
-    else
-        active = false; // the live input is added by the track; the other kinds are not built yet
+    switch (engine)
+    {
+        case kWavetable: renderWavetable (out, n); break;
+        case kFm:        renderFm (out, n); break;
+        case kPhysical:  renderPhysical (out, n); break;
+        case kSample:    renderSample (out, n); break;
+        case kInput:     active = false; break; // the track adds the live input itself
+        default:         renderAnalog (out, n); break;
+    }
 }
 } // namespace trv

@@ -152,5 +152,11 @@ private:
 
     void setUpAnalog() noexcept;
     void renderAnalog (float* out, int n) noexcept;
+    void renderWavetable (float* out, int n) noexcept;
+    void renderFm (float* out, int n) noexcept;
+    void setUpPhysical() noexcept;
+    void renderPhysical (float* out, int n) noexcept;
+    void setUpSample() noexcept;
+    void renderSample (float* out, int n) noexcept;
 };
 } // namespace trv

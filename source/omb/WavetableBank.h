@@ -1,0 +1,28 @@
+// The 128 wavetables shared by every processor in the process, built on demand on one background thread.
+#pragma once
+
+#include "omb/Wavetable.h"
+
+namespace omb
+{
+class WavetableBank
+{
+public:
+    // Holds the bank alive: the first handle creates it (and builds table 0), the last one destroys it.
+    class Handle
+    {
+    public:
+        Handle();
+        ~Handle();
+        Handle (const Handle&) = delete;
+        Handle& operator= (const Handle&) = delete;
+    };
+
+    // Asks the bank thread for table i (0..127) unless it is built. Real-time safe: an atomic flag, and
+    // a wake-up of the bank thread only when the flag was not yet set.
+    static void request (int i) noexcept;
+
+    // Table i when it is built; otherwise requests it and returns table 0. Null while no bank exists.
+    static const Wavetable* get (int i) noexcept;
+};
+} // namespace omb
