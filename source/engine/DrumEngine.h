@@ -128,6 +128,11 @@ public:
     // Renders one call. trackVals: 8 rows of 36 plain values; globals: the 53 plain global values.
     void process (IO& io, const float (*trackVals)[kNumTrackParams], const float* globals);
 
+    // Adds one hit of the named instrument into out from offset on, at 44100 Hz and 120 BPM, with a voice of
+    // its own that runs until it falls idle or out is full. For offline renders: it allocates that voice.
+    static void renderHit (std::vector<float>& out, int offset, const char* instrument, int mutation, float pitch,
+                           float decay, float level);
+
     //==============================================================================
     // Shared members
     Project* project = nullptr;

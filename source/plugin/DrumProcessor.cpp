@@ -43,6 +43,7 @@ TarvikProcessor::TarvikProcessor()
     : juce::AudioProcessor (makeBuses()), apvts (*this, nullptr, "TARVIK", makeParameterLayout())
 {
     midiMap.installDefaults();
+    // WAV, AIFF, FLAC, Ogg Vorbis, then JUCE's own MP3 decoder standing in for the platform's decoders.
     formatManager.registerBasicFormats();
     for (int t = 0; t < trv::kNumTracks; ++t)
         for (int k = 0; k < trv::kNumTrackParams; ++k)
@@ -60,10 +61,16 @@ TarvikProcessor::TarvikProcessor()
     project = std::make_unique<trv::Project>();
     trv::initProject (*project);
     engine.project = project.get();
+    makeFactorySamples();
     engine.midiMap = &midiMap;
+    // Last, so that no tick sees a partly built processor.
+    startTimer (20);
 }
 
-TarvikProcessor::~TarvikProcessor() = default;
+TarvikProcessor::~TarvikProcessor()
+{
+    stopTimer();
+}
 
 void TarvikProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {

@@ -4,16 +4,20 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "engine/DrumEngine.h"
 #include "model/DrumData.h"
 #include "model/ParamDefs.h"
 #include "plugin/MidiMap.h"
+#include "plugin/SampleData.h"
 
-class TarvikProcessor : public juce::AudioProcessor
+class TarvikProcessor : public juce::AudioProcessor, public juce::Timer
 {
 public:
     TarvikProcessor();
@@ -38,6 +42,18 @@ public:
     void getStateInformation (juce::MemoryBlock& dest) override { dest.reset(); }
     void setStateInformation (const void*, int) override {}
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+    void timerCallback() override;
+
+    // Puts sample (empty clears) into a slot of 0..63; the old sample is retired, not freed. Message thread.
+    void setPool (int slot, std::shared_ptr<trv::SampleData> sample);
+    // Decodes file into the given slot, or the first empty one for a negative slot. Returns the text to show,
+    // empty on success (slotOut is then the slot used).
+    juce::String loadSampleFile (const juce::File& file, int& slotOut, int slot);
+    // The timer's last step: frees the retired samples that are old enough at `now` (the millisecond
+    // counter) and that no voice still plays.
+    void freeRetiredSamples (juce::uint32 now);
+    // "Korvane" in the user's Music folder, created when missing.
+    static juce::File userFolder();
 
     juce::AudioProcessorValueTreeState apvts;
     trv::DrumEngine engine;
@@ -59,6 +75,10 @@ public:
     std::unique_ptr<trv::Kit> kitClipboard;
     std::unique_ptr<trv::Pattern> patternClipboard;
     std::unique_ptr<trv::TrackSeq> trackClipboard;
+    // The sample pool, changed only through setPool; the engine reads the same samples through plain pointers.
+    std::array<std::shared_ptr<trv::SampleData>, trv::DrumEngine::kPoolSlots> pool;
+    // Replaced samples with the millisecond counter at their replacement, freed by the timer.
+    std::vector<std::pair<unsigned int, std::shared_ptr<trv::SampleData>>> retiredSamples;
     // Copies of one sub-block's input: in place, the engine's main output overwrites the input channels.
     std::vector<float> inBufL, inBufR;
     // MIDI out of every sub-block after the first, moved into the host's buffer at the sub-block's offset.
@@ -70,6 +90,7 @@ private:
     static BusesProperties makeBuses();
     static juce::AudioProcessorValueTreeState::ParameterLayout makeParameterLayout();
     void readPlayHead (trv::DrumEngine::IO& io);
+    void makeFactorySamples();
 
     // Set once prepareToPlay has sized everything; a host may call processBlock earlier.
     std::atomic<bool> prepared { false };
