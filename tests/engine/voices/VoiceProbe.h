@@ -31,6 +31,7 @@ struct Feed
     float decayScale = 1.0f;
     float attack = 0.0f;
     float hold = 0.0f;
+    double bpm = 120.0;
 };
 
 // Renders `total` samples in chunks of `chunk`, calling setControls before each chunk like the track does
@@ -42,19 +43,20 @@ inline std::vector<float> run (trv::GenVoice& v, const Feed& feed, int total, in
     {
         const int n = std::min (chunk, total - done);
         if (v.active)
-            v.setControls (feed.ctrl, feed.freq, feed.decayScale, feed.attack, feed.hold, 120.0);
+            v.setControls (feed.ctrl, feed.freq, feed.decayScale, feed.attack, feed.hold, feed.bpm);
         v.render (out.data() + done, n);
     }
     return out;
 }
 
-// A voice prepared at `rate` and triggered on `inst`.
-inline trv::GenVoice started (const trv::InstDef& inst, float rate = 48000.0f, unsigned seed = 1, float level = 1.0f)
+// A voice prepared at `rate` and triggered on `inst` (with a pool sample and a note for the sample kind).
+inline trv::GenVoice started (const trv::InstDef& inst, float rate = 48000.0f, unsigned seed = 1, float level = 1.0f,
+                              const trv::SampleData* sample = nullptr, int note = 0)
 {
     trv::GenVoice v;
     v.rate = rate;
     v.work.assign (trv::GenVoice::kWorkSize, 0.0f);
-    v.trigger (inst, level, 0, nullptr, seed);
+    v.trigger (inst, level, note, sample, seed);
     return v;
 }
 
