@@ -185,7 +185,11 @@ TEST (FactorySamples, ASamplerTrackOnSlotZeroPlaysTheBreakInTime)
     auto set = [] (juce::RangedAudioParameter* param, float plain) {
         param->setValueNotifyingHost (param->convertTo0to1 (plain));
     };
-    set (p.trackParams[0][trv::TrackParam::inst], (float) trv::findInstrument ("Sampler"));
+    const int sampler = trv::findInstrument ("Sampler");
+    set (p.trackParams[0][trv::TrackParam::inst], (float) sampler);
+    // The macros at the Sampler's own defaults: the whole sample from its start, no lo-fi.
+    for (int m = 0; m < 3; ++m)
+        set (p.trackParams[0][trv::TrackParam::a + m], trv::instrument (sampler).macros[m].def);
     set (p.trackParams[0][trv::TrackParam::sample], 0.0f);
     set (p.trackParams[0][trv::TrackParam::decay], 1.0f);
     host.prepare (block);
@@ -201,8 +205,7 @@ TEST (FactorySamples, ASamplerTrackOnSlotZeroPlaysTheBreakInTime)
     float loudest = 0.0f;
     for (float x : out)
         loudest = std::max (loudest, std::abs (x));
-    if (loudest < 1e-6f)
-        GTEST_SKIP() << "the Sample voice plays nothing yet";
+    ASSERT_GT (loudest, 0.01f);
 
     trv::SampleData played;
     played.data = out;

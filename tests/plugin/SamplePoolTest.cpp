@@ -1,7 +1,8 @@
 // The sample pool: slot changes and the engine's copy, slot choice, a full pool, retirement and the user folder.
 #include <gtest/gtest.h>
 
-#include "plugin/DrumProcessor.h"
+#include "model/Instruments.h"
+#include "plugin/FakeHost.h"
 #include "plugin/TempFolders.h"
 
 namespace
@@ -215,6 +216,41 @@ TEST (SamplePool, ARetiredSampleLivesWhileAVoicePlaysIt)
     p.freeRetiredSamples (stamp + 600040);
     EXPECT_TRUE (playingRef.expired());
     EXPECT_TRUE (p.retiredSamples.empty());
+}
+
+// The same through the engine: a Sampler hit still sounds when its sample is replaced and the host stops
+// calling; the sample goes once blocks run again and the voice stop has faded it out.
+TEST (SamplePool, ASampleReplacedWhileTheHostPausesWaitsForItsVoice)
+{
+    TempHome home;
+    TarvikProcessor p;
+    FakeHost host (p, 48000.0, 480);
+    host.head.playing = false;
+    const int sampler = trv::findInstrument ("Sampler");
+    auto set = [] (juce::RangedAudioParameter* param, float plain) {
+        param->setValueNotifyingHost (param->convertTo0to1 (plain));
+    };
+    set (p.trackParams[2][trv::TrackParam::inst], (float) sampler);
+    for (int m = 0; m < 3; ++m)
+        set (p.trackParams[2][trv::TrackParam::a + m], trv::instrument (sampler).macros[m].def);
+    set (p.trackParams[2][trv::TrackParam::sample], 0.0f);
+    host.prepare (480);
+
+    p.engine.playMask = 1 << 2;
+    for (int b = 0; b < 10; ++b)
+        host.block (480);
+    std::weak_ptr<trv::SampleData> breakRef = p.pool[0];
+    p.setPool (0, sampleNamed ("replacement"));
+    ASSERT_EQ (p.retiredSamples.size(), 1u);
+    const auto stamp = p.retiredSamples[0].first;
+
+    p.freeRetiredSamples (stamp + 60000);
+    EXPECT_FALSE (breakRef.expired()) << "a minute without blocks: the voice still holds the break";
+
+    for (int b = 0; b < 20; ++b)
+        host.block (480);
+    p.freeRetiredSamples (stamp + 60020);
+    EXPECT_TRUE (breakRef.expired()) << "the voice stop has ended the voice";
 }
 
 TEST (SamplePool, TheTimerFreesOldRetiredSamples)
