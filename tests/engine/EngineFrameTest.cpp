@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace trv::test
 {
 TEST (EngineFrame, FreshEngineShowsItsRestingState)
@@ -31,13 +33,25 @@ TEST (EngineFrame, PreparationSizesBuffersForTheRate)
                            { 192000.0, 8192, 5760000 } };
     for (const auto& c : cases)
     {
-        DrumEngine e;
-        e.recState = 2; // a take in progress
+        // Every track sounding, the compressor deep in its reduction and a take in progress.
+        EngineRig rig;
+        rig.globals[GlobalParam::compon] = 1.0f;
+        rig.globals[GlobalParam::compthr] = -40.0f;
+        rig.engine->playMask = 0xFF;
+        rig.run (1024, 512);
+        DrumEngine& e = *rig.engine;
+        for (const auto& tr : e.tracks)
+            ASSERT_TRUE (std::any_of (std::begin (tr.voices), std::end (tr.voices),
+                                      [] (const GenVoice& v) { return v.active; }));
+        ASSERT_LT (e.master.compEnv, -1.0f);
+        e.recState = 2;
         e.recLength = 5000;
-        e.prepare (c.rate, 2048);
+
+        rig.prepare (c.rate, 2048);
         EXPECT_EQ (e.recBuf.size(), c.rec) << c.rate;
         EXPECT_EQ (e.recState.load(), 0) << c.rate;
         EXPECT_EQ (e.recLength.load(), 0) << c.rate;
+        EXPECT_EQ (e.master.compEnv, 0.0f) << c.rate;
         for (const auto& tr : e.tracks)
         {
             EXPECT_EQ (tr.tone.comb.size(), c.comb) << c.rate;
@@ -45,7 +59,7 @@ TEST (EngineFrame, PreparationSizesBuffersForTheRate)
             {
                 EXPECT_EQ (v.work.size(), (size_t) GenVoice::kWorkSize);
                 EXPECT_EQ (v.rate, (float) c.rate);
-                EXPECT_FALSE (v.active);
+                EXPECT_FALSE (v.active) << c.rate;
             }
         }
     }

@@ -1,47 +1,102 @@
-// Loads the built VST3 and LV2 bundles through JUCE's own hosting classes, as a DAW would.
+// Loads the built VST3 and LV2 bundles through JUCE's hosting classes, as a DAW with other plug-ins would.
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "model/DefaultProject.h"
 #include "model/ParamDefs.h"
 
+#include <cstdlib>
+#include <functional>
+#include <optional>
+#include <string>
+
 namespace
 {
+constexpr const char* kLv2Uri = "https://korvane.example/plugins/tarvik";
+constexpr const char* kOtherLv2Uri = "http://decoy.example/plugins/analyzer";
+
+// A home folder of its own whose ~/.lv2 holds another plug-in, one that lilv lists before ours, as on a
+// musician's machine with other plug-ins installed. It stands in for HOME while it lives.
+class HomeWithAnotherLv2
+{
+public:
+    HomeWithAnotherLv2()
+    {
+        const auto bundle = home.getChildFile (".lv2").getChildFile ("Analyzer.lv2");
+        bundle.createDirectory();
+        bundle.getChildFile ("manifest.ttl").replaceWithText (juce::String (R"(
+@prefix lv2: <http://lv2plug.in/ns/lv2core#> .
+@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .
+<URI> a lv2:Plugin ; lv2:binary <analyzer.so> ; rdfs:seeAlso <analyzer.ttl> .
+)").replace ("URI", kOtherLv2Uri));
+        bundle.getChildFile ("analyzer.ttl").replaceWithText (juce::String (R"(
+@prefix doap: <http://usefulinc.com/ns/doap#> .
+@prefix lv2: <http://lv2plug.in/ns/lv2core#> .
+<URI> a lv2:Plugin, lv2:AnalyserPlugin ; doap:name "Analyzer" ; lv2:optionalFeature lv2:hardRTCapable .
+)").replace ("URI", kOtherLv2Uri));
+        if (const char* h = std::getenv ("HOME"))
+            oldHome = h;
+        setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    }
+
+    ~HomeWithAnotherLv2()
+    {
+        if (oldHome.has_value())
+            setenv ("HOME", oldHome->c_str(), 1);
+        else
+            unsetenv ("HOME");
+        home.deleteRecursively();
+    }
+
+private:
+    juce::File home = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                          .getChildFile ("korvane-home-" + juce::Uuid().toString());
+    std::optional<std::string> oldHome;
+};
+
 struct HostedPlugin
 {
     std::unique_ptr<juce::AudioPluginInstance> instance;
     juce::String error;
 };
 
-HostedPlugin loadFirst (juce::AudioPluginFormat& format, const juce::String& path)
+// Loads the plug-in that `isOurs` picks from what the format finds under fileOrId.
+HostedPlugin loadOurs (juce::AudioPluginFormat& format, const juce::String& fileOrId,
+                       const std::function<bool (const juce::PluginDescription&)>& isOurs)
 {
     juce::OwnedArray<juce::PluginDescription> found;
-    format.findAllTypesForFile (found, path);
+    format.findAllTypesForFile (found, fileOrId);
     HostedPlugin result;
-    if (found.isEmpty())
-    {
-        result.error = "no plug-in found in " + path;
-        return result;
-    }
-    result.instance = format.createInstanceFromDescription (*found[0], 48000.0, 512, result.error);
+    for (const auto* description : found)
+        if (isOurs (*description))
+        {
+            result.instance = format.createInstanceFromDescription (*description, 48000.0, 512, result.error);
+            return result;
+        }
+    result.error = "Korvane not found in " + fileOrId;
     return result;
 }
 
 HostedPlugin loadVst3()
 {
     juce::VST3PluginFormat format;
-    return loadFirst (format, KORVANE_VST3_PATH);
+    return loadOurs (format, KORVANE_VST3_PATH, [] (const juce::PluginDescription& d) {
+        return d.fileOrIdentifier == KORVANE_VST3_PATH && d.name == "Korvane" && d.manufacturerName == "Korvane";
+    });
 }
 
-// LV2 bundles are found by searching their (absolute) parent folder.
+// The host sees every LV2 plug-in of its default folders and of the built bundle's (absolute) parent
+// folder; ours is the one with our URI.
 HostedPlugin loadLv2()
 {
     juce::LV2PluginFormat format;
     juce::FileSearchPath paths (juce::File (KORVANE_LV2_PATH).getParentDirectory().getFullPathName());
-    auto ids = format.searchPathsForPlugins (paths, false, false);
-    if (ids.isEmpty())
-        return { nullptr, "no LV2 plug-in found" };
-    return loadFirst (format, ids[0]);
+    const auto uris = format.searchPathsForPlugins (paths, false, false);
+    if (! uris.contains (kLv2Uri))
+        return { nullptr, "our URI is not among " + uris.joinIntoString (", ") };
+    if (! uris.contains (kOtherLv2Uri))
+        return { nullptr, "the other installed plug-in is not seen, so the choice is not tested" };
+    return loadOurs (format, kLv2Uri, [] (const juce::PluginDescription& d) { return d.fileOrIdentifier == kLv2Uri; });
 }
 
 class HostLoad : public ::testing::TestWithParam<const char*>
@@ -55,6 +110,7 @@ protected:
 
     juce::AudioPluginInstance& plugin() { return *hosted.instance; }
 
+    HomeWithAnotherLv2 home;
     juce::ScopedJuceInitialiser_GUI juce;
     HostedPlugin hosted;
 };

@@ -5,7 +5,9 @@
 
 #include "model/DefaultProject.h"
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
 #include <thread>
 
 namespace
@@ -265,6 +267,54 @@ TEST (ProcessorCallback, EnabledTrackBusesStartFromSilence)
     processor.processBlock (host.buffer, host.midi);
     for (int ch = 0; ch < 4; ++ch)
         EXPECT_EQ (host.buffer.getMagnitude (ch, 0, 512), 0.0f) << "channel " << ch;
+}
+
+// Each host input channel reaches the engine, which plays their mono mix: a stereo input sounds as its
+// mid signal on both channels would, a mono input as its one channel (whatever the buffer's second
+// channel holds).
+TEST (ProcessorCallback, HostInputChannelsReachTheEngine)
+{
+    struct Case { const char* what; bool monoBus; float left, right, heardAs; };
+    const Case cases[] = {
+        { "stereo", false, 0.375f, -0.125f, 0.125f },
+        { "right only", false, 0.0f, 0.25f, 0.125f },
+        { "left only", false, 0.25f, 0.0f, 0.125f },
+        { "mono bus", true, 0.25f, 0.5f, 0.25f },
+    };
+    // Track 1 plays the host input straight through; the transport stands still.
+    auto render = [] (bool monoBus, float left, float right) {
+        TarvikProcessor processor;
+        if (monoBus)
+        {
+            auto layout = processor.getBusesLayout();
+            layout.inputBuses.getReference (0) = Set::mono();
+            EXPECT_TRUE (processor.setBusesLayout (layout));
+        }
+        for (const auto& [k, value] : { std::pair { trv::TrackParam::inst, 49.0f }, { trv::TrackParam::mut, 0.0f } })
+        {
+            auto* param = processor.trackParams[0][k];
+            param->setValueNotifyingHost (param->convertTo0to1 (value));
+        }
+        FakeHost host (processor, 48000.0, 512);
+        host.head.playing = false;
+        host.prepare (512);
+        std::vector<float> out;
+        for (int block = 0; block < 8; ++block)
+        {
+            juce::FloatVectorOperations::fill (host.buffer.getWritePointer (0), left, 512);
+            juce::FloatVectorOperations::fill (host.buffer.getWritePointer (1), right, 512);
+            processor.processBlock (host.buffer, host.midi);
+            for (int ch = 0; ch < 2; ++ch)
+                out.insert (out.end(), host.buffer.getReadPointer (ch), host.buffer.getReadPointer (ch) + 512);
+        }
+        return out;
+    };
+    for (const auto& c : cases)
+    {
+        const auto heard = render (c.monoBus, c.left, c.right);
+        EXPECT_EQ (heard, render (false, c.heardAs, c.heardAs)) << c.what;
+        EXPECT_GT (*std::max_element (heard.begin(), heard.end()), 0.01f) << c.what;
+    }
 }
 
 // A host may prepare again from another thread while its audio thread runs blocks under the callback

@@ -3,22 +3,12 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <cmath>
-#include <complex>
 
 #include "engine/dsp/Biquad.h"
+#include "engine/dsp/EqReference.h"
 
-namespace
-{
-// Gain in dB of the band's design at hz.
-double responseDb (const trv::Biquad& q, double hz, double rate)
-{
-    const std::complex<double> z1 = std::polar (1.0, -2.0 * M_PI * hz / rate);
-    const std::complex<double> z2 = z1 * z1;
-    const std::complex<double> h = ((double) q.b0 + (double) q.b1 * z1 + (double) q.b2 * z2)
-                                   / (1.0 + (double) q.a1 * z1 + (double) q.a2 * z2);
-    return 20.0 * std::log10 (std::abs (h));
-}
-} // namespace
+using eq_test::cookbookDb;
+using eq_test::responseDb;
 
 TEST (Biquad, BandsHaveTheirGainAtTheirFrequencies)
 {
@@ -31,6 +21,7 @@ TEST (Biquad, BandsHaveTheirGainAtTheirFrequencies)
         { 0, 12.0f, 48000.0, 50.0, 6.0 },
         { 0, 12.0f, 48000.0, nyquist, 0.0 },
         { 0, -15.0f, 44100.0, 50.0, -7.5 },
+        { 0, 12.0f, 48000.0, 100.0, cookbookDb (0, 12.0, 50.0, 48000.0, 100.0) }, // its slope an octave up
         // Peaks have their full gain at the centre and none at either end.
         { 1, 9.0f, 48000.0, 110.0, 9.0 },
         { 2, -6.0f, 48000.0, 250.0, -6.0 },
@@ -38,12 +29,19 @@ TEST (Biquad, BandsHaveTheirGainAtTheirFrequencies)
         { 4, -15.0f, 48000.0, 1600.0, -15.0 },
         { 5, 3.0f, 44100.0, 4000.0, 3.0 },
         { 6, -9.0f, 96000.0, 8000.0, -9.0 },
+        // One octave either side of the centre a peak has the width of Q 1.1.
+        { 3, 15.0f, 48000.0, 1260.0, cookbookDb (3, 15.0, 630.0, 48000.0, 1260.0) },
+        { 3, 15.0f, 48000.0, 315.0, cookbookDb (3, 15.0, 630.0, 48000.0, 315.0) },
+        { 4, -15.0f, 48000.0, 3200.0, cookbookDb (4, -15.0, 1600.0, 48000.0, 3200.0) },
+        { 1, 9.0f, 44100.0, 55.0, cookbookDb (1, 9.0, 110.0, 44100.0, 55.0) },
+        { 6, -9.0f, 96000.0, 16000.0, cookbookDb (6, -9.0, 8000.0, 96000.0, 16000.0) },
         { 3, 15.0f, 48000.0, 0.0, 0.0 },
         { 6, -9.0f, 48000.0, nyquist, 0.0 },
         // High shelf at 13 kHz, held to 0.45 of the rate: 13000 at 44.1 kHz, 3600 at 8 kHz.
         { 7, -9.0f, 48000.0, 0.0, 0.0 },
         { 7, -9.0f, 48000.0, 13000.0, -4.5 },
         { 7, -9.0f, 48000.0, nyquist, -9.0 },
+        { 7, -9.0f, 48000.0, 6500.0, cookbookDb (7, -9.0, 13000.0, 48000.0, 6500.0) }, // an octave down
         { 7, 10.0f, 44100.0, 13000.0, 5.0 },
         { 7, 10.0f, 8000.0, 3600.0, 5.0 },
         // A flat band passes everything.

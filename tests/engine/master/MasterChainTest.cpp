@@ -9,10 +9,12 @@
 #include <vector>
 
 #include "engine/dsp/Biquad.h"
+#include "engine/dsp/EqReference.h"
 #include "engine/master/MasterChain.h"
 #include "engine/MonoSignals.h"
 #include "engine/dsp/Saturator.h"
 #include "engine/sendfx/SendFx.h"
+#include "model/Names.h"
 #include "model/ParamDefs.h"
 
 namespace GP = trv::GlobalParam;
@@ -53,14 +55,17 @@ struct Rig
         g[GP::master] = kUnityMaster;
     }
 
-    // One call: the main mix and sidechain as given, send inputs from fxIn (silent when empty).
-    void call (const float* left, const float* right, int n, const float* fx1In = nullptr, const float* fx2In = nullptr)
+    // One call: the main mix and sidechain as given, send inputs from fxIn (silent when empty) on both
+    // sides, except that bus 1's right side takes fx1InRight when that is given.
+    void call (const float* left, const float* right, int n, const float* fx1In = nullptr, const float* fx2In = nullptr,
+               const float* fx1InRight = nullptr)
     {
         for (int i = 0; i < n; ++i)
         {
             mainL[(size_t) i] = left[i];
             mainR[(size_t) i] = right[i];
-            fx1InL[(size_t) i] = fx1InR[(size_t) i] = fx1In != nullptr ? fx1In[i] : 0.0f;
+            fx1InL[(size_t) i] = fx1In != nullptr ? fx1In[i] : 0.0f;
+            fx1InR[(size_t) i] = fx1InRight != nullptr ? fx1InRight[i] : fx1InL[(size_t) i];
             fx2InL[(size_t) i] = fx2InR[(size_t) i] = fx2In != nullptr ? fx2In[i] : 0.0f;
         }
         const trv::MasterBuffers b { mainL.data(), mainR.data(), fx1InL.data(), fx1InR.data(), fx2InL.data(),
@@ -144,6 +149,28 @@ TEST (MasterChain, BusOneFeedsBusTwoAboveItsThreshold)
         const std::vector<float> y = rig.run (std::vector<float> (in.size(), 0.0f), 512, &in);
         EXPECT_EQ (rms (y, 0, y.size()) > 0.0, c.heard) << "fx1to2 " << c.into2;
     }
+
+    // Each side of bus 1 feeds the same side of bus 2: overdrives on both keep the sides apart.
+    const std::vector<float> none (in.size(), 0.0f);
+    for (const int side : { 0, 1 })
+    {
+        Rig rig;
+        rig.g[GP::fx1type] = rig.g[GP::fx2type] = 18.0f;
+        rig.g[GP::fx2ret] = 1.0f;
+        rig.g[GP::fx1to2] = 1.0f;
+        const float* fed = (side == 0 ? in : none).data();
+        const float* unfed = (side == 0 ? none : in).data();
+        std::vector<float> out[2];
+        for (size_t i = 0; i < in.size(); i += 512)
+        {
+            const int n = (int) std::min<size_t> (512, in.size() - i);
+            rig.call (none.data() + i, none.data() + i, n, fed + i, nullptr, unfed + i);
+            out[0].insert (out[0].end(), rig.outL.begin(), rig.outL.begin() + n);
+            out[1].insert (out[1].end(), rig.outR.begin(), rig.outR.begin() + n);
+        }
+        EXPECT_GT (rms (out[side], 0, in.size()), 1e-3) << "side " << side;
+        EXPECT_EQ (out[1 - side], none) << "side " << side;
+    }
 }
 
 TEST (MasterChain, NonFiniteSendReturnIsDroppedAndBothBusesRestart)
@@ -213,28 +240,41 @@ TEST (MasterChain, FlatBandsLeaveTheMixUntouched)
         { "all within 0.05 dB", { 0.05f, -0.05f, 0.04f, -0.03f, 0.05f, 0.01f, -0.05f, 0.049f }, -1 },
         { "eq3 at +0.04 dB", { 0, 0, 0.04f, 0, 0, 0, 0, 0 }, -1 },
         { "eq3 at +0.06 dB", { 0, 0, 0.06f, 0, 0, 0, 0, 0 }, 2 },
+        { "eq4 at +9 dB", { 0, 0, 0, 9.0f, 0, 0, 0, 0 }, 3 },
+        { "eq4 at +9 dB, eq5 within 0.05 dB", { 0, 0, 0, 9.0f, 0.05f, 0, 0, 0 }, 3 },
+        { "eq1 at +6 dB", { 6.0f, 0, 0, 0, 0, 0, 0, 0 }, 0 },
         { "eq8 at -12 dB", { 0, 0, 0, 0, 0, 0, 0, -12.0f }, 7 },
+    };
+    auto setUp = [] (Rig& rig, const Case& c) {
+        rig.g[GP::eqon] = 1.0f;
+        std::copy (c.gains, c.gains + 8, rig.g + GP::eq1);
     };
     for (const auto& c : cases)
     {
         Rig rig;
-        rig.g[GP::eqon] = 1.0f;
-        std::copy (c.gains, c.gains + 8, rig.g + GP::eq1);
+        setUp (rig, c);
         const std::vector<float> y = rig.run (x);
         if (c.filtering < 0)
         {
             EXPECT_EQ (y, bypassed) << c.what;
             continue;
         }
-        // Exactly the one band's filter, every other band resting.
-        trv::Biquad q;
-        trv::setBand (q, c.filtering, c.gains[c.filtering], 48000.0f);
-        const float v = kUnityMaster * kUnityMaster * 1.78f;
-        std::vector<float> expected = x;
-        for (auto& s : expected)
-            s = q.step (s, 0) * v;
-        EXPECT_EQ (y, expected) << c.what;
         EXPECT_NE (y, bypassed) << c.what;
+
+        // The one band's cookbook response, around its centre and an octave either side (within what a
+        // float design at 48 kHz holds far below 50 Hz).
+        const double f0 = trv::Names::eqFreqs[c.filtering];
+        for (const double hz : { f0 / 4.0, f0 / 2.0, f0, 1.5 * f0, 2.0 * f0 })
+        {
+            if (hz > 20000.0)
+                continue;
+            Rig sines;
+            setUp (sines, c);
+            const double gain = sineGain (sines.run (sine (hz, 48000.0, 48000, 0.1f)), hz, 48000.0, 0.1f);
+            EXPECT_NEAR (20.0 * std::log10 (gain), eq_test::cookbookDb (c.filtering, c.gains[c.filtering], f0,
+                                                                         48000.0, hz), 0.02)
+                << c.what << " at " << hz << " Hz";
+        }
     }
 }
 
@@ -255,10 +295,10 @@ TEST (MasterChain, BandsAreRedesignedOnlyForMovesAboveTenMillidB)
         rig.run (x, 256);
         rig.g[GP::eq4] = c.second;
         rig.run (x, 256);
-        trv::Biquad want;
-        trv::setBand (want, 3, c.redesigned ? c.second : c.first, 48000.0f);
-        EXPECT_EQ (rig.chain.eq[3].b0, want.b0) << c.first << " -> " << c.second;
-        EXPECT_EQ (rig.chain.eq[3].a2, want.a2) << c.first << " -> " << c.second;
+        // The band's design has the gain it was made for at its centre.
+        const double designed = c.redesigned ? c.second : c.first;
+        EXPECT_NEAR (eq_test::responseDb (rig.chain.eq[3], 630.0, 48000.0), designed, 0.001)
+            << c.first << " -> " << c.second;
     }
 
     // With the equaliser off designs and states hold still.
@@ -325,6 +365,7 @@ TEST (MasterChain, SidechainSourcesFeedTheDetector)
     struct Case { const char* what; float source, sc, input; double t; };
     const Case cases[] = {
         { "a track at 1/3, seen x 1.5", 1, 1.0f / 3.0f, 0.0f, -10.48455 },
+        { "track 8 at 1/3, the audio input not heard", 8, 1.0f / 3.0f, 0.9f, -10.48455 },
         { "a silent track: releases to 0 dB", 3, 0.0f, 0.9f, 0.0 },
         { "the audio input at 1/3", 9, 0.0f, 1.0f / 3.0f, -10.48455 },
         { "Self ignores the other signals", 0, 0.9f, 0.9f, 0.0 },
@@ -513,6 +554,9 @@ TEST (MasterChain, VolumeAndSoftClipStayBelowFullScale)
         { 0.75f, 1.0f, 0.964761f },  // 0.85 + 0.15 tanh(1.0083)
         { 0.75f, -1.0f, -0.964761f },
         { kUnityMaster, 0.85f, 0.85f },
+        { kUnityMaster, 0.9f, 0.898227f },   // 0.85 + 0.15 tanh(1/3): bent from 0.85 on, not only above 1
+        { kUnityMaster, -0.9f, -0.898227f },
+        { 0.75f, 0.95f, 0.938198f },
         { 0.0f, 1.0f, 0.0f },
         { 0.75f, std::numeric_limits<float>::quiet_NaN(), 0.0f },
         { 0.75f, inf, 0.0f },

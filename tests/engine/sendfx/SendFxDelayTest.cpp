@@ -14,8 +14,9 @@ float timeControl (int index) { return (float) index / 11.0f; }
 TEST (SendFxDelay, FirstEchoArrivesAfterTheNoteValueAtTheTempo)
 {
     juce::ScopedNoDenormals noDenormals;
-    // Stereo Delay without feedback: the left output is the input delayed by the target time.
-    struct Case { int index; double bpm, rate, samples; };
+    // Stereo Delay without feedback: the left output is the input delayed by the target time, the right
+    // output by that time shortened by 0.3 x OFFSET.
+    struct Case { int index; double bpm, rate, samples; float offset = 0.0f; };
     const Case cases[] = {
         { 5, 120.0, 48000.0, 12000.0 },            // 1/8
         { 7, 124.0, 48000.0, 0.75 * 60.0 / 124.0 * 48000.0 }, // dotted 1/8, 0.3629 s
@@ -25,14 +26,17 @@ TEST (SendFxDelay, FirstEchoArrivesAfterTheNoteValueAtTheTempo)
         { 8, 10.0, 44100.0, 60.0 / 20.0 * 44100.0 },
         { 5, std::nan (""), 48000.0, 0.5 * 60.0 / 20.0 * 48000.0 }, // a broken tempo counts as 20 BPM
         { 0, 1.0e6, 48000.0, 16.0 },               // never shorter than 16 samples
+        { 5, 120.0, 48000.0, 12000.0, 1.0f },      // the right tap at 0.7 of the time
+        { 5, 120.0, 48000.0, 12000.0, 0.5f },
+        { 11, 20.0, 48000.0, 262079.0, 1.0f },     // the capped time shortened on the right
     };
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (c.samples);
+        SCOPED_TRACE (::testing::Message() << c.samples << " offset " << c.offset);
         const Stereo out = runFresh (impulse ((int) c.samples + 8), trv::send::stereoDelay,
-                                     { timeControl (c.index), 0.0f, 1.0f, 0.0f }, c.bpm, c.rate);
+                                     { timeControl (c.index), 0.0f, 1.0f, c.offset }, c.bpm, c.rate);
         EXPECT_NEAR (blipDelay (out.l), c.samples, 0.01);
-        EXPECT_NEAR (blipDelay (out.r), c.samples, 0.01);
+        EXPECT_NEAR (blipDelay (out.r), c.samples * (1.0 - 0.3 * c.offset), 0.01);
     }
 
     // The second bus's default: Ping-Pong at P1 = 0.64 picks the dotted eighth.

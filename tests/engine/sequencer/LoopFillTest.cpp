@@ -224,10 +224,12 @@ void fillRig (EngineRig& rig, int type, std::initializer_list<int> steps, bool a
 
 TEST (Fill, RollAndDropAddRepeatsLateInThePass)
 {
-    // Track 0's instrument is a kick; 2.6 lies between a kick (2) and a snare (3): the fill takes the
-    // role of the instrument number truncated.
+    // Track 0's instrument is a kick, or a bass, which "Drop" silences too; 2.6 lies between a kick (2) and
+    // a snare (3): the fill takes the role of the instrument number truncated.
     struct Case { const char* name; int type; float kickInst; std::vector<int> kick; std::vector<int> snare; };
     const float kick = (float) firstInstrumentOf (Cat::Kick);
+    const float bass = (float) firstInstrumentOf (Cat::Bass);
+    ASSERT_GE (bass, 0.0f);
     ASSERT_EQ (instrument (2).cat, Cat::Kick);
     ASSERT_EQ (instrument (3).cat, Cat::Snare);
     const Case cases[] = {
@@ -235,6 +237,8 @@ TEST (Fill, RollAndDropAddRepeatsLateInThePass)
         { "Roll", 1, kick, { 2, 0, 0, 0, 3, 0, 0, 0, 4, 0, 0, 0, 5, 5, 0, 0 }, { 2, 0, 0, 0, 3, 0, 0, 0, 4, 0, 0, 0, 5, 5, 0, 0 } },
         { "Drop", 5, kick, { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 }, { 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 4, 0, 0 } },
         { "Drop, instrument 2.6", 5, 2.6f, { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 }, { 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 4, 0, 0 } },
+        { "Drop on a bass", 5, bass, { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 }, { 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 4, 0, 0 } },
+        { "Roll on a bass", 1, bass, { 2, 0, 0, 0, 3, 0, 0, 0, 4, 0, 0, 0, 5, 5, 0, 0 }, { 2, 0, 0, 0, 3, 0, 0, 0, 4, 0, 0, 0, 5, 5, 0, 0 } },
     };
     for (const auto& c : cases)
     {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/EngineFixture.h"
+#include "engine/MonoSignals.h"
 #include "engine/DrumEngine.h"
 #include "engine/track/TrackTone.h"
 #include "model/Instruments.h"
@@ -93,6 +94,16 @@ public:
         param (t, TrackParam::out) = (float) route;
     }
 
+    // The host input through the track's filter at unity volume, to the track's own bus.
+    void filteredInput (int t, int flttype, float cutoff, float res)
+    {
+        liveInput (t);
+        param (t, TrackParam::vol) = 1.0f;
+        param (t, TrackParam::flttype) = (float) flttype;
+        param (t, TrackParam::cutoff) = cutoff;
+        param (t, TrackParam::res) = res;
+    }
+
     void render (int n)
     {
         for (auto& b : bus)
@@ -110,8 +121,12 @@ public:
             if (busOn[t])
                 for (int side = 0; side < 2; ++side)
                     io.out[t + 1][side] = bus[t][side].data();
+        std::fill_n (rightBuf.data(), n, rightInput);
         if (hostInput)
-            io.inL = io.inR = inputBuf.data();
+        {
+            io.inL = inputBuf.data();
+            io.inR = monoInput ? nullptr : (ownRight ? rightBuf.data() : inputBuf.data());
+        }
         io.numSamples = n;
         engine->process (io, trackVals, globals);
         ++calls;
@@ -147,9 +162,13 @@ public:
     float input = 0.2f;         // a constant host input on both channels ...
     std::vector<float> signal;  // ... or this one, looped, when it is set
     size_t signalPos = 0;
+    bool ownRight = false;      // the right channel holds rightInput instead
+    float rightInput = 0.0f;
+    bool monoInput = false;     // a mono input: no right channel
 
 private:
     std::vector<float> inputBuf;
+    std::vector<float> rightBuf = std::vector<float> ((size_t) kBlock, 0.0f);
 };
 
 // The Audio Input kind's level factor for a mutation and macro A (its "GAIN").
@@ -359,31 +378,35 @@ TEST (RenderChain, SidechainTakesTheMonoChunkAtTheTrackGain)
 {
     struct Case
     {
+        int track;
         int source; // compsc: 0 "Self", t + 1 track t
         bool muted;
         bool keyed;
     };
-    constexpr int t = 2;
     const Case cases[] = {
-        { t + 1, false, true },
-        { t + 1, true, false }, // zeros while it is the source
-        { t + 2, false, false },
-        { 0, false, false },
+        { 2, 3, false, true },
+        { 2, 3, true, false }, // zeros while it is the source
+        { 2, 4, false, false },
+        { 2, 0, false, false },
+        { 7, 8, false, true },  // the last track
+        { 0, 1, false, true },  // the first
+        { 7, 9, false, false }, // "Audio Input"
     };
     constexpr int n = 32;
     for (const Case& c : cases)
     {
         ChainRig rig;
-        rig.liveInput (t);
-        rig.param (t, TrackParam::vol) = 1.0f;
-        rig.param (t, TrackParam::pan) = -1.0f;
+        rig.liveInput (c.track);
+        rig.param (c.track, TrackParam::vol) = 1.0f;
+        rig.param (c.track, TrackParam::pan) = -1.0f;
         rig.globals[GlobalParam::compsc] = (float) c.source;
-        rig.globals[GlobalParam::mute1 + t] = c.muted ? 1.0f : 0.0f;
+        rig.globals[GlobalParam::mute1 + c.track] = c.muted ? 1.0f : 0.0f;
         rig.render (n); // the pan gains ramp from silence here; the key does not
 
         const float keyed = c.keyed ? rig.input * inputGain() * 1.3f : 0.0f;
         for (int i = 0; i < n; ++i)
-            EXPECT_NEAR (keyed, rig.sidechain()[(size_t) i], 1e-6f) << "source " << c.source << " sample " << i;
+            EXPECT_NEAR (keyed, rig.sidechain()[(size_t) i], 1e-6f)
+                << "track " << c.track << " source " << c.source << " sample " << i;
     }
 }
 
@@ -421,11 +444,7 @@ TEST (RenderChain, ToneChainRunsOnTheLfoMovedValues)
     for (const Case& c : cases)
     {
         ChainRig rig;
-        rig.liveInput (t);
-        rig.param (t, TrackParam::vol) = 1.0f;
-        rig.param (t, TrackParam::flttype) = (float) c.flttype;
-        rig.param (t, TrackParam::cutoff) = c.cutoff;
-        rig.param (t, TrackParam::res) = c.res;
+        rig.filteredInput (t, c.flttype, c.cutoff, c.res);
         rig.param (t, TrackParam::drive) = c.drive;
         rig.param (t, TrackParam::instype) = (float) c.instype;
         rig.param (t, TrackParam::insamt) = c.insamt;
@@ -689,6 +708,64 @@ TEST (RenderChain, HitsRestartTheLfoUnlessItRunsFree)
     }
 }
 
+// Bass and chord sounds sweep their filter from each hit: the hit starts the filter envelope at its top.
+TEST (RenderChain, HitsStartTheFilterEnvelope)
+{
+    struct Case
+    {
+        int flttype;
+        float cutoff, fltenv;
+        double toneHz;
+        double gainAfter; // the tone's level after the hit over its level before, at least or at most
+    };
+    const Case cases[] = {
+        { 0, 200.0f, 1.0f, 5000.0, 100.0 },    // a closed low-pass opens 7 octaves
+        { 0, 20000.0f, -1.0f, 5000.0, 0.05 },  // an open low-pass closes to about 156 Hz
+        { 1, 8000.0f, -1.0f, 200.0, 100.0 },   // a high-pass falls to 62.5 Hz and lets the low tone through
+        { 0, 200.0f, 0.0f, 5000.0, 1.0 },      // no envelope amount: the hit moves nothing
+    };
+    constexpr int t = 6;
+    constexpr int n = 32;
+    for (const Case& c : cases)
+    {
+        ChainRig rig;
+        rig.filteredInput (t, c.flttype, c.cutoff, 0.0f);
+        rig.param (t, TrackParam::fltenv) = c.fltenv;
+        rig.param (t, TrackParam::fltdec) = 2.0f;
+        rig.signal = mono_test::sine (c.toneHz, 48000.0, 48000, 0.2f);
+
+        auto level = [&rig] (int chunks) {
+            double sum = 0.0;
+            for (int k = 0; k < chunks; ++k)
+            {
+                rig.render (n);
+                for (int i = 0; i < n; ++i)
+                    sum += (double) rig.bus[t][0][(size_t) i] * rig.bus[t][0][(size_t) i];
+            }
+            return std::sqrt (sum / (chunks * n));
+        };
+        level (100); // settled on the resting cutoff
+        const double before = level (8);
+        rig.hit (t);
+        const double after = level (8);
+        const auto where = ::testing::Message() << "type " << c.flttype << " cutoff " << c.cutoff
+                                                << " env " << c.fltenv;
+        ASSERT_GT (before + after, 0.0) << where;
+        if (c.gainAfter > 1.0)
+        {
+            EXPECT_GT (after, before * c.gainAfter) << where;
+        }
+        else if (c.gainAfter < 1.0)
+        {
+            EXPECT_LT (after, before * c.gainAfter) << where;
+        }
+        else
+        {
+            EXPECT_NEAR (after / before, 1.0, 0.05) << where;
+        }
+    }
+}
+
 TEST (RenderChain, LatestVoicesGetControlsFromTheWorkingValues)
 {
     struct Case
@@ -883,6 +960,36 @@ TEST (RenderChain, AudioInputGateAndHostInput)
     constexpr int gateMutation = 1;
     const float level = 0.2f * 1.3f;
 
+    {
+        // The host's channels are mixed to mono and scaled by the input gain; a mono input counts once.
+        struct Case
+        {
+            float left, right;
+            bool mono;
+            float ingain;
+            float heard;
+        };
+        const Case cases[] = {
+            { 0.3f, 0.1f, false, 1.0f, 0.2f },  { 0.0f, 0.4f, false, 1.0f, 0.2f }, { 0.4f, 0.0f, false, 1.0f, 0.2f },
+            { 0.4f, -0.4f, false, 1.0f, 0.0f }, { 0.3f, 0.1f, false, 0.5f, 0.1f }, { 0.3f, 0.7f, true, 1.0f, 0.3f },
+        };
+        for (const Case& c : cases)
+        {
+            ChainRig rig;
+            rig.liveInput (t);
+            rig.param (t, TrackParam::vol) = 1.0f;
+            rig.globals[GlobalParam::ingain] = c.ingain;
+            rig.input = c.left;
+            rig.ownRight = true;
+            rig.rightInput = c.right;
+            rig.monoInput = c.mono;
+            rig.renderCalls (2, n);
+            const auto where = ::testing::Message() << "left " << c.left << " right " << c.right
+                                                    << (c.mono ? " (mono)" : "") << " gain " << c.ingain;
+            EXPECT_NEAR (c.heard * inputGain() * 1.3f, rig.bus[t][0][n - 1], 1e-4f) << where;
+            EXPECT_EQ (rig.bus[t][0][n - 1], rig.bus[t][1][n - 1]) << where;
+        }
+    }
     {
         // Thru plays the input without a hit, at the gain macro A sets.
         ChainRig rig;

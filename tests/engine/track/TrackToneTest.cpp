@@ -142,17 +142,27 @@ TEST (TrackTone, FilterGainAtTheCutoffFollowsTypeAndResonance)
 {
     juce::ScopedNoDenormals noDenormals;
     const float kMin = 2.0f - 1.98f * 0.97f; // about 0.0794: the resonance stops there
-    struct Case { int type; float res; double gain; };
+    // Away from the 1 kHz cutoff the types part: with w = tan (pi f / rate) / tan (pi fc / rate) and
+    // d = |1 - w^2 + j k w|, the low-pass passes 1 / d, the high-pass w^2 / d, the band-pass k w / d.
+    struct Case { int type; float res; double hz, gain; };
     const Case cases[] = {
-        { 0, 0.0f, 0.5 },
-        { 1, 0.0f, 0.5 },
-        { 2, 0.0f, 1.0 },             // band-pass scaled by k = 2
-        { 0, 0.5f, 1.0 / 1.01 },
-        { 0, 1.0f, 1.0 / kMin },
-        { 1, 3.0f, 1.0 / kMin },
-        { 2, 1.0f, 0.6 / kMin },      // band-pass scaled by the 0.6 floor
-        { 2, 0.2f, 1.0 },             // k 1.604 is above the floor: the peak stays at unity
-        { 7, 0.0f, 1.0 },             // a type beyond the list is held at band-pass
+        { 0, 0.0f, 1000.0, 0.5 },
+        { 1, 0.0f, 1000.0, 0.5 },
+        { 2, 0.0f, 1000.0, 1.0 },             // band-pass scaled by k = 2
+        { 0, 0.5f, 1000.0, 1.0 / 1.01 },
+        { 0, 1.0f, 1000.0, 1.0 / kMin },
+        { 1, 3.0f, 1000.0, 1.0 / kMin },
+        { 2, 1.0f, 1000.0, 0.6 / kMin },      // band-pass scaled by the 0.6 floor
+        { 2, 0.2f, 1000.0, 1.0 },             // k 1.604 is above the floor: the peak stays at unity
+        { 7, 0.0f, 1000.0, 1.0 },             // a type beyond the list is held at band-pass
+        { 0, 0.0f, 250.0, 0.94132 },          // two octaves below: the low-pass passes, the high-pass not
+        { 1, 0.0f, 250.0, 0.05868 },
+        { 2, 0.0f, 250.0, 0.47003 },
+        { 0, 0.0f, 4000.0, 0.05646 },         // two octaves above: the other way round
+        { 1, 0.0f, 4000.0, 0.94354 },
+        { 2, 0.0f, 4000.0, 0.46160 },
+        { 0, 0.5f, 250.0, 1.02989 },
+        { 1, 0.5f, 4000.0, 1.02872 },
     };
     for (const auto& c : cases)
     {
@@ -161,9 +171,9 @@ TEST (TrackTone, FilterGainAtTheCutoffFollowsTypeAndResonance)
         ctl.flttype = c.type;
         ctl.cutoff = 1000.0f;
         ctl.res = c.res;
-        const std::vector<float> y = run (tone, sine (1000.0, 48000.0, 28800, 0.01f), ctl);
+        const std::vector<float> y = run (tone, sine (c.hz, 48000.0, 28800, 0.01f), ctl);
         EXPECT_NEAR (rms (y, 24000, 28800) / (0.01 / std::sqrt (2.0)), c.gain, 0.01 * c.gain)
-            << "type " << c.type << " res " << c.res;
+            << "type " << c.type << " res " << c.res << " at " << c.hz << " Hz";
     }
 }
 

@@ -3,6 +3,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <cmath>
+#include <complex>
 #include <initializer_list>
 #include <utility>
 #include "engine/voices/VoiceProbe.h"
@@ -183,6 +184,64 @@ TEST (AnalogVoice, MetalSourceSoundsItsSixPartialsOfHalfTheFrequency)
         EXPECT_GT (probe::toneAmplitude (out, 4000, 48000, 400.0 * r, kRate), 0.25) << "partial " << r;
     for (double hz : { 300.0, 500.0, 660.0, 800.0, 900.0 })
         EXPECT_LT (probe::toneAmplitude (out, 4000, 48000, hz, kRate), 0.01) << hz << " Hz";
+}
+
+// The noise filter's three modes pass their bands, and the metal source adds to the noise without
+// changing it (Virtual Analog sums its sources unsaturated, so the noise is the difference).
+TEST (AnalogVoice, NoiseModesPassTheirBandsWithOrWithoutTheMetal)
+{
+    juce::ScopedNoDenormals noDenormals;
+    // Gain of the noise filter at hz, from the filter's analog prototype under the prewarped bilinear map.
+    auto svfGain = [] (int mode, double hz, double cut, double k) {
+        const double w = std::tan (M_PI * hz / kRate) / std::tan (M_PI * cut / kRate);
+        const std::complex<double> d (1.0 - w * w, k * w);
+        const double num = mode == 0 ? 1.0 : (mode == 1 ? w : w * w);
+        return num / std::abs (d);
+    };
+    // Gain at hz of white noise uniform in -1..1 through the voice: averaged Hann-windowed periodograms.
+    auto noiseGain = [] (const std::vector<float>& x, double hz) {
+        const int len = 2048;
+        double power = 0.0, windowPower = 0.0;
+        int windows = 0;
+        for (size_t from = 4096; from + len <= x.size(); from += len, ++windows)
+        {
+            std::complex<double> sum = 0.0;
+            windowPower = 0.0;
+            for (int i = 0; i < len; ++i)
+            {
+                const double w = 0.5 - 0.5 * std::cos (2.0 * M_PI * i / (len - 1));
+                sum += w * (double) x[from + (size_t) i] * std::polar (1.0, -2.0 * M_PI * hz * i / kRate);
+                windowPower += w * w;
+            }
+            power += std::norm (sum);
+        }
+        return std::sqrt (power / windows / (windowPower / 3.0));
+    };
+    struct Case { int mode; float res; };
+    const Case cases[] = { { 0, 0.0f }, { 1, 0.0f }, { 1, 0.5f }, { 2, 0.0f }, { 2, 0.5f } };
+    const float cut = 2000.0f;
+    for (const auto& c : cases)
+    {
+        const Slots noise = { { 10, 1.0f }, { 11, (float) c.mode }, { 12, cut }, { 13, c.res }, { 22, 1.0e6f } };
+        Feed both = feedOf (cut, noise), metal = feedOf (cut, { { 8, 1.0f }, { 9, 200.0f }, { 22, 1.0e6f } });
+        both.ctrl[8] = 1.0f;
+        both.ctrl[9] = 200.0f;
+        const int samples = 4096 + 96 * 2048;
+        const auto alone = play (kVA, feedOf (cut, noise), samples);
+        const auto withMetal = play (kVA, both, samples);
+        const auto metalAlone = play (kVA, metal, samples);
+        const auto where = ::testing::Message() << "mode " << c.mode << " res " << c.res;
+        for (size_t i = 0; i < alone.size(); ++i)
+            ASSERT_NEAR (withMetal[i] - metalAlone[i], alone[i], 1e-5f) << where << " sample " << i;
+
+        const double k = 2.0 - 1.98 * c.res;
+        const double bandGain = c.mode == 1 ? 2.0 * c.res + 1.0 : 1.0;
+        for (double hz : { 250.0, 2000.0, 12000.0 })
+        {
+            const double expected = bandGain * svfGain (c.mode, hz, cut, k);
+            EXPECT_NEAR (noiseGain (alone, hz), expected, 0.1 * expected + 0.005) << where << " at " << hz << " Hz";
+        }
+    }
 }
 
 TEST (AnalogVoice, ClapBurstsRestartTheNoiseOnSchedule)
