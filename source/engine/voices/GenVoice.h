@@ -75,6 +75,7 @@ struct GenVoice
     // Wavetable
     float scanEnv = 0.0f, crushHeld = 0.0f, crushPhase = 1.0f;
     double detunePhase = 0.0, subPhase = 0.0;
+    voice::KeptDecay scanDecay;
 
     // FM
     double opPhase[4] {};

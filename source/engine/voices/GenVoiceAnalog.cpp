@@ -18,18 +18,13 @@ namespace
 using voice::atLeast;
 using voice::clampControl;
 using voice::roundControl;
+using voice::wrap;
 using inlinemath::select;
 
 constexpr int32_t kVirtualAnalog = 2;
 constexpr float kTwoPi = 6.28318530717959f;
 constexpr float kHalfMaxStep = 0.45f;
 constexpr int kStretch = 32; // samples per pass of the render stages
-
-// Phases that run past a cycle keep only their fraction: a step may exceed a whole cycle.
-inline double wrap (double p) noexcept
-{
-    return (p >= 1.0 || p < 0.0) ? p - std::floor (p) : p;
-}
 
 // The width of an oscillator's band-limiting corrections: its step, at most kHalfMaxStep (NaN passes).
 inline float stepWidth (float inc) noexcept
