@@ -1,15 +1,23 @@
-// Renders one voice of each analog instrument as the track does and reports how much faster than real time.
+// Renders one voice of each analog and wavetable instrument as the track does and reports how much faster
+// than real time.
 #include <benchmark/benchmark.h>
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include "engine/voices/GenVoice.h"
 #include "model/VoicePatch.h"
+#include "omb/WavetableBank.h"
 
-static void BM_AnalogVoice (benchmark::State& state)
+#include <chrono>
+#include <thread>
+
+namespace
+{
+// Hits of the instrument chunk by chunk, a new one whenever the last has ended; `adjust` edits the
+// controls the patch gives before every chunk.
+template <typename Adjust>
+void playHits (benchmark::State& state, const trv::InstDef& def, Adjust adjust)
 {
     juce::ScopedNoDenormals noDenormals;
-    const int index = (int) state.range (0);
-    const trv::InstDef& def = trv::instrument (index);
     constexpr float rate = 48000.0f;
     constexpr int chunk = 32, chunksPerCall = 16;
 
@@ -27,6 +35,7 @@ static void BM_AnalogVoice (benchmark::State& state)
                 voice.trigger (def, 1.0f, 0, nullptr, seed++);
             float freqMul = 1.0f;
             trv::buildPatch (def, 0, def.macros[0].def, def.macros[1].def, def.macros[2].def, ctrl, freqMul);
+            adjust (ctrl);
             voice.setControls (ctrl, def.freq * freqMul, 1.0f, 0.0f, 0.0f, 120.0);
             voice.render (out, chunk);
         }
@@ -36,4 +45,29 @@ static void BM_AnalogVoice (benchmark::State& state)
     state.counters["x_realtime"] = benchmark::Counter (double (chunk * chunksPerCall) / rate,
                                                        benchmark::Counter::kIsIterationInvariantRate);
 }
+} // namespace
+
+static void BM_AnalogVoice (benchmark::State& state)
+{
+    playHits (state, trv::instrument ((int) state.range (0)), [] (float*) {});
+}
 BENCHMARK (BM_AnalogVoice)->DenseRange (0, 23)->Unit (benchmark::kMicrosecond);
+
+// The wavetable instruments with the folder and the detuned second read on, each on its own built table.
+static void BM_WavetableVoice (benchmark::State& state)
+{
+    const trv::InstDef& def = trv::instrument ((int) state.range (0));
+    const omb::WavetableBank::Handle bank;
+    float ctrl[trv::GenVoice::kNumControls];
+    float freqMul = 1.0f;
+    trv::buildPatch (def, 0, def.macros[0].def, def.macros[1].def, def.macros[2].def, ctrl, freqMul);
+    const int table = (int) ctrl[0];
+    while (table != 0 && omb::WavetableBank::get (table) == omb::WavetableBank::get (0))
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+
+    playHits (state, def, [] (float* controls) {
+        controls[11] = 1.0f; // fold
+        controls[12] = 0.5f; // detune
+    });
+}
+BENCHMARK (BM_WavetableVoice)->DenseRange (24, 29)->Unit (benchmark::kMicrosecond);

@@ -2,6 +2,7 @@
 #include "engine/voices/GenVoice.h"
 
 #include "engine/dsp/InlineMath.h"
+#include "engine/dsp/VectorClones.h"
 #include "engine/voices/VoiceMath.h"
 #include "model/Instruments.h"
 #include "omb/WavetableBank.h"
@@ -22,6 +23,7 @@ using Table = omb::Wavetable;
 constexpr float kTwoPi = 6.28318530717959f;
 constexpr float kHalfPi = 1.57079632679490f;
 constexpr int kFrameStride = Table::kLevels * Table::kRow; // floats from one frame's row to the next one's
+constexpr int kStretch = 32;                                 // samples per pass of the render stages
 
 // The lowest level whose top harmonic, 1024 >> level, is at most h (the last level below 16).
 int mipLevel (float h) noexcept
@@ -30,6 +32,12 @@ int mipLevel (float h) noexcept
     while (level < Table::kLevels - 1 && h < (float) ((Table::kCycle / 2) >> level))
         ++level;
     return level;
+}
+
+// wrap for phases within a cycle of 0..1, as selects so that loops over it vectorise.
+inline float wrapNear (float p) noexcept
+{
+    return inlinemath::select (p < 0.0f, p + 1.0f, inlinemath::select (p >= 1.0f, p - 1.0f, p));
 }
 
 // A row's sample position for read phase p, inside 0..2048 so that sample i + 1 exists (NaN reads at 0).
@@ -51,7 +59,7 @@ inline float readFrames (const float* rowA, const float* rowB, float t, float x)
 }
 } // namespace
 
-void GenVoice::renderWavetable (float* out, int n) noexcept
+TRV_VECTOR_CLONES void GenVoice::renderWavetable (float* out, int n) noexcept
 {
     // A table not built yet plays table 0 while the bank builds it; without any bank there is nothing
     // to play.
@@ -98,90 +106,143 @@ void GenVoice::renderWavetable (float* out, int n) noexcept
     const bool pitchMoves = pitchAmt != 0.0f;
     const float relFactor = releaseFactor();
 
-    Gate gs = gateFor();
-    double ph = phase, detunePh = detunePhase, subPh = subPhase;
-    float pe = pitchEnv, se = scanEnv, ae = ampEnv, ne = noiseEnv, ce = clickEnv;
-    float held = crushHeld, crushPh = crushPhase;
-    uint32_t x32 = rng;
-    Svf nf = noiseSvf;
-    for (int i = 0; i < n; ++i)
+    // The call runs stage by stage over stretches of up to kStretch samples, each stage a plain loop
+    // whose choices are made once outside it; every sample sees the arithmetic of the per-sample steps
+    // in their order.
+    for (int done = 0; done < n;)
     {
-        const float g = gs.step (relFactor);
-        if (g < 0.0f)
-            break;
+        const int m = std::min (n - done, kStretch);
+        float* const dest = out + done;
+        done += m;
 
-        const float f = pitchMoves ? freq * inlinemath::exp2 (pe * pitchAmt / 12.0f) : freq;
-        const float inc = f / fs;
-        ph = wrap (ph + inc);
-        float p = (float) ph;
+        float gain[kStretch];
+        int decayFrom;
+        const int count = stretchGains (gain, m, relFactor, decayFrom);
+
+        // Envelopes, each at its value before the sample's own decay step.
+        float pitchAt[kStretch], scanAt[kStretch], clickAt[kStretch], ampAt[kStretch], noiseAt[kStretch];
+        {
+            float pe = pitchEnv, se = scanEnv, ce = clickEnv, ae = ampEnv, ne = noiseEnv;
+            for (int i = 0; i < count; ++i)
+            {
+                pitchAt[i] = pe;
+                scanAt[i] = se;
+                clickAt[i] = ce;
+                ampAt[i] = ae;
+                noiseAt[i] = ne;
+                pe *= pitchFactor;
+                se *= scanFactor;
+                ce *= clickFactor;
+                if (i >= decayFrom)
+                {
+                    ae *= ampFactor;
+                    ne *= noiseFactor;
+                }
+            }
+            pitchEnv = pe;
+            scanEnv = se;
+            clickEnv = ce;
+            ampEnv = ae;
+            noiseEnv = ne;
+        }
+
+        float inc[kStretch];
+        if (pitchMoves)
+            for (int i = 0; i < count; ++i)
+                inc[i] = freq * inlinemath::exp2 (pitchAt[i] * pitchAmt / 12.0f) / fs;
+        else
+            std::fill_n (inc, count, freq / fs);
+
+        // The three phases step side by side, so that their chains overlap; the second read's and the
+        // sub's phases are kept only while they sound.
+        float readAt[kStretch], detunedAt[kStretch], subAt[kStretch];
+        {
+            double p1 = phase, p2 = detunePhase, p3 = subPhase;
+            for (int i = 0; i < count; ++i)
+            {
+                p1 = wrap (p1 + inc[i]);
+                p2 = wrap (p2 + inc[i] * detuneRatio);
+                p3 = wrap (p3 + inc[i] * 0.5f);
+                readAt[i] = (float) p1;
+                detunedAt[i] = (float) p2;
+                subAt[i] = (float) p3;
+            }
+            phase = p1;
+            if (detune > 0.0f)
+                detunePhase = p2;
+            if (subLevel > 0.0f)
+                subPhase = p3;
+        }
         if (phaseDist > 0.0f)
-            p = (float) wrap (p + distortion * inlinemath::sin (kTwoPi * p));
+            for (int i = 0; i < count; ++i)
+                readAt[i] = wrapNear (readAt[i] + distortion * inlinemath::sin (kTwoPi * readAt[i]));
 
-        const float position = clampControl (scanPos + scanAmt * se, 0.0f, 1.0f) * (float) (Table::kFrames - 1);
-        const int a = (int) position;
-        const float t = position - (float) a;
-        const float* const rowA = rows + a * kFrameStride;
-        const float* const rowB = rows + (std::min (a, Table::kFrames - 2) + 1) * kFrameStride;
+        float position[kStretch];
+        for (int i = 0; i < count; ++i)
+            position[i] = clampControl (scanPos + scanAmt * scanAt[i], 0.0f, 1.0f) * (float) (Table::kFrames - 1);
 
-        float y = readFrames (rowA, rowB, t, readPosition (p));
-        if (detune > 0.0f)
+        float y[kStretch];
+        for (int i = 0; i < count; ++i)
         {
-            detunePh = wrap (detunePh + inc * detuneRatio);
-            y = (y + readFrames (rowA, rowB, t, readPosition ((float) detunePh))) * 0.62f;
+            const int a = (int) position[i];
+            const float t = position[i] - (float) a;
+            const float* const rowA = rows + a * kFrameStride;
+            const float* const rowB = rows + (std::min (a, Table::kFrames - 2) + 1) * kFrameStride;
+            y[i] = readFrames (rowA, rowB, t, readPosition (readAt[i]));
+            if (detune > 0.0f)
+                y[i] = (y[i] + readFrames (rowA, rowB, t, readPosition (detunedAt[i]))) * 0.62f;
         }
+
         if (fold > 0.0f)
-            y = inlinemath::sin (y * foldGain);
+            for (int i = 0; i < count; ++i)
+                y[i] = inlinemath::sin (y[i] * foldGain);
         if (subLevel > 0.0f)
-        {
-            subPh = wrap (subPh + inc * 0.5f);
-            y += inlinemath::sin (kTwoPi * (float) subPh) * subLevel;
-        }
-        y *= ae;
-        if (noiseRuns)
-            y += nf.step (voice::signedOf (voice::nextRandom (x32))).high * noiseLevel * ne;
+            for (int i = 0; i < count; ++i)
+                y[i] += inlinemath::sin (kTwoPi * subAt[i]) * subLevel;
+        for (int i = 0; i < count; ++i)
+            y[i] *= ampAt[i];
 
-        float z = ce * clickLevel + y;
+        if (noiseRuns)
+        {
+            Svf nf = noiseSvf;
+            uint32_t x32 = rng;
+            for (int i = 0; i < count; ++i)
+                y[i] += nf.step (voice::signedOf (voice::nextRandom (x32))).high * noiseLevel * noiseAt[i];
+            noiseSvf = nf;
+            rng = x32;
+        }
+
+        float z[kStretch];
+        for (int i = 0; i < count; ++i)
+            z[i] = clickAt[i] * clickLevel + y[i];
+
         if (crush > 0.0f)
         {
             // Below 48 kHz the step may exceed 1: only the fraction carries on.
-            crushPh += crushStep;
-            if (crushPh >= 1.0f)
+            float held = crushHeld, crushPh = crushPhase;
+            for (int i = 0; i < count; ++i)
             {
-                crushPh -= std::floor (crushPh);
-                held = z;
+                crushPh += crushStep;
+                if (crushPh >= 1.0f)
+                {
+                    crushPh -= std::floor (crushPh);
+                    held = z[i];
+                }
+                else
+                {
+                    z[i] = held;
+                }
             }
-            else
-            {
-                z = held;
-            }
+            crushHeld = held;
+            crushPhase = crushPh;
         }
-        out[i] += z * g;
 
-        pe *= pitchFactor;
-        se *= scanFactor;
-        ce *= clickFactor;
-        if (gs.stage == 2)
-        {
-            ae *= ampFactor;
-            ne *= noiseFactor;
-        }
+        for (int i = 0; i < count; ++i)
+            dest[i] += z[i] * gain[i];
+
+        if (count < m)
+            return; // the release ended inside the stretch
     }
-
-    phase = ph;
-    detunePhase = detunePh;
-    subPhase = subPh;
-    pitchEnv = pe;
-    scanEnv = se;
-    ampEnv = ae;
-    noiseEnv = ne;
-    clickEnv = ce;
-    crushHeld = held;
-    crushPhase = crushPh;
-    rng = x32;
-    noiseSvf = nf;
-    storeGate (gs);
-    if (gs.ended)
-        return;
 
     if (stage == 2 && ampEnv + (noiseRuns ? noiseEnv : 0.0f) < 0.0001f)
         active = false;

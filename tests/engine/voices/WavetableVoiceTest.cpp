@@ -267,6 +267,43 @@ TEST_F (WavetableVoice, DetuneSubAndPhaseDistortionAddTheirComponents)
     }
 }
 
+// What a click or the noise adds is the difference from the same hit without them.
+TEST_F (WavetableVoice, TheClickAndTheHighPassedNoiseDecayOnTopOfTheTone)
+{
+    Feed plainFeed = feedOf (200.0f, kSquare, { { 1, 0.3f } });
+    plainFeed.hold = 0.0f; // the noise decays from the start
+    const auto plain = play (plainFeed, 9600);
+    const auto added = [&] (Slots slots) {
+        Feed feed = plainFeed;
+        for (auto [slot, value] : slots)
+            feed.ctrl[slot] = value;
+        auto out = play (feed, 9600);
+        for (size_t i = 0; i < out.size(); ++i)
+            out[i] -= plain[i];
+        return out;
+    };
+
+    const auto click = added ({ { 15, 0.5f } });
+    EXPECT_NEAR (click[0], 0.5f, 1e-6f) << "the click starts at its level";
+    EXPECT_NEAR (click[192], 0.5e-3f, 0.02e-3f) << "and falls by 60 dB in 4 ms";
+
+    // Noise decaying by 60 dB in 50 ms, high-passed at 4 kHz: a 1 ms average (a low-pass near 1 kHz)
+    // keeps little of it.
+    const auto noise = added ({ { 8, 1.0f }, { 9, 0.05f }, { 10, 4000.0f } });
+    const double early = probe::rms (noise, 0, 480), late = probe::rms (noise, 2400, 480);
+    EXPECT_GT (early, 0.2);
+    EXPECT_LT (late / early, 3e-3);
+    std::vector<float> averaged (480);
+    for (size_t i = 0; i < averaged.size(); ++i)
+    {
+        double sum = 0.0;
+        for (size_t j = 0; j < 48; ++j)
+            sum += noise[i + j];
+        averaged[i] = (float) (sum / 48.0);
+    }
+    EXPECT_LT (probe::rms (averaged, 0, 480), 0.1 * early) << "the noise is high-passed";
+}
+
 TEST_F (WavetableVoice, CrushHoldsSamplesForTheStepOfItsRate)
 {
     struct Case
