@@ -357,7 +357,8 @@ TEST_F (WavetableVoice, TheVoiceIdlesWhenAmplitudeAndNoiseHaveFallen)
         Feed feed = feedOf (100.0f, kSquare, { { 6, c.ampDec }, { 8, c.noiseLevel }, { 9, c.noiseDec }, { 15, 1.0f } });
         feed.hold = c.hold;
         feed.decayScale = c.decayScale;
-        auto v = probe::started (probe::makeInst (trv::Engine::Wavetable, 100.0f));
+        const trv::InstDef inst = probe::makeInst (trv::Engine::Wavetable, 100.0f);
+        auto v = probe::started (inst);
         int rendered = 0;
         while (v.active && rendered < 96000)
         {
