@@ -94,7 +94,7 @@ TRV_VECTOR_CLONES void GenVoice::renderWavetable (float* out, int n) noexcept
         noiseSvf.design (atLeast (ctrl[10], 100.0f) * r, 1.802f, fs);
 
     // The level that reads no harmonic above 0.45 x fs at the start of the call; the folder widens the
-    // band, and a downward sweep never lowers the level.
+    // band, and a downward sweep keeps the level of the unswept pitch.
     const float topPitch = std::exp2 (atLeast (pitchAmt * pitchEnv, 0.0f) / 12.0f) * freq;
     const float band = 0.45f * fs / std::max ((2.0f * fold + 1.0f) * topPitch, 1.0f);
     const float* const rows = table->row (0, mipLevel (band));
