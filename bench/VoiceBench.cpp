@@ -1,20 +1,26 @@
-// Renders one voice of each analog instrument and of the Sampler and Stretch as the track does and reports
-// how much faster than real time.
+// Renders one voice of each analog and wavetable instrument, and of the Sampler and Stretch, as the track
+// does and reports how much faster than real time.
 #include <benchmark/benchmark.h>
 #include <juce_audio_basics/juce_audio_basics.h>
 
-#include <cmath>
-
 #include "engine/voices/GenVoice.h"
 #include "model/VoicePatch.h"
+#include "omb/WavetableBank.h"
 #include "plugin/SampleData.h"
 
-// One voice of instrument `index` at its macro defaults, in chunks of 32 samples, retriggered whenever it
-// ends; 512 samples per iteration.
-static void renderVoice (benchmark::State& state, int index, const trv::SampleData* sample)
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+namespace
+{
+// Hits of the instrument chunk by chunk, a new one whenever the last has ended; `adjust` edits the
+// controls the patch gives before every chunk.
+template <typename Adjust>
+void playHits (benchmark::State& state, const trv::InstDef& def, Adjust adjust,
+               const trv::SampleData* sample = nullptr)
 {
     juce::ScopedNoDenormals noDenormals;
-    const trv::InstDef& def = trv::instrument (index);
     constexpr float rate = 48000.0f;
     constexpr int chunk = 32, chunksPerCall = 16;
 
@@ -32,6 +38,7 @@ static void renderVoice (benchmark::State& state, int index, const trv::SampleDa
                 voice.trigger (def, 1.0f, 0, sample, seed++);
             float freqMul = 1.0f;
             trv::buildPatch (def, 0, def.macros[0].def, def.macros[1].def, def.macros[2].def, ctrl, freqMul);
+            adjust (ctrl);
             voice.setControls (ctrl, def.freq * freqMul, 1.0f, 0.0f, 0.0f, 120.0);
             voice.render (out, chunk);
         }
@@ -42,11 +49,8 @@ static void renderVoice (benchmark::State& state, int index, const trv::SampleDa
                                                        benchmark::Counter::kIsIterationInvariantRate);
 }
 
-static void BM_AnalogVoice (benchmark::State& state) { renderVoice (state, (int) state.range (0), nullptr); }
-BENCHMARK (BM_AnalogVoice)->DenseRange (0, 23)->Unit (benchmark::kMicrosecond);
-
 // A four-second 220 Hz tone at 44.1 kHz, resampled to the voice's rate like a loaded file.
-static const trv::SampleData& benchSample()
+const trv::SampleData& benchSample()
 {
     static const trv::SampleData s = [] {
         trv::SampleData d;
@@ -58,7 +62,36 @@ static const trv::SampleData& benchSample()
     }();
     return s;
 }
+} // namespace
+
+static void BM_AnalogVoice (benchmark::State& state)
+{
+    playHits (state, trv::instrument ((int) state.range (0)), [] (float*) {});
+}
+BENCHMARK (BM_AnalogVoice)->DenseRange (0, 23)->Unit (benchmark::kMicrosecond);
+
+// The wavetable instruments with the folder and the detuned second read on, each on its own built table.
+static void BM_WavetableVoice (benchmark::State& state)
+{
+    const trv::InstDef& def = trv::instrument ((int) state.range (0));
+    const omb::WavetableBank::Handle bank;
+    float ctrl[trv::GenVoice::kNumControls];
+    float freqMul = 1.0f;
+    trv::buildPatch (def, 0, def.macros[0].def, def.macros[1].def, def.macros[2].def, ctrl, freqMul);
+    const int table = (int) ctrl[0];
+    while (table != 0 && omb::WavetableBank::get (table) == omb::WavetableBank::get (0))
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+
+    playHits (state, def, [] (float* controls) {
+        controls[11] = 1.0f; // fold
+        controls[12] = 0.5f; // detune
+    });
+}
+BENCHMARK (BM_WavetableVoice)->DenseRange (24, 29)->Unit (benchmark::kMicrosecond);
 
 // The Sampler (46) and the Stretch (48).
-static void BM_SampleVoice (benchmark::State& state) { renderVoice (state, (int) state.range (0), &benchSample()); }
+static void BM_SampleVoice (benchmark::State& state)
+{
+    playHits (state, trv::instrument ((int) state.range (0)), [] (float*) {}, &benchSample());
+}
 BENCHMARK (BM_SampleVoice)->Arg (46)->Arg (48)->Unit (benchmark::kMicrosecond);

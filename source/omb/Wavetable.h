@@ -28,10 +28,12 @@ struct Wavetable
 };
 
 // Writes (or, for the additive families, adds) one cycle of frame `frame` of table family * 8 + variant.
+// A family, variant or frame out of range writes nothing.
 void generate (int family, int variant, int frame, float* out);
 
-// Adds to out[0..2047] the cycle sum of amp(k) sin(2 pi k n / 2048 + phase(k)), k = 1 .. min(count, 1023),
-// times one constant factor. An empty phase function means phase 0.
+// Adds to out[0..2047] the cycle sum of amp(k) sin(2 pi k n / 2048 + phase(k)), k = 1 .. min(count, 1023)
+// (the constant factor the build's normalisation would remove is 1). An empty phase function means phase 0;
+// amp(k) is called before phase(k), in increasing k.
 void additive (float* out, int count, const std::function<double (int)>& amp,
                const std::function<double (int)>& phase);
 } // namespace omb

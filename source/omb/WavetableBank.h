@@ -22,7 +22,12 @@ public:
     // a wake-up of the bank thread only when the flag was not yet set.
     static void request (int i) noexcept;
 
-    // Table i when it is built; otherwise requests it and returns table 0. Null while no bank exists.
+    // Table i when it is built; otherwise requests it and returns table 0. Null while no bank exists, or for an
+    // index outside 0..127.
     static const Wavetable* get (int i) noexcept;
+
+    // How often requests have woken the current bank's thread (0 while no bank exists): once per table
+    // at most, which a caller asking on every render call relies on.
+    static int wakeUps() noexcept;
 };
 } // namespace omb

@@ -61,6 +61,9 @@ TarvikProcessor::TarvikProcessor()
     project = std::make_unique<trv::Project>();
     trv::initProject (*project);
     engine.project = project.get();
+    // Variant 0 of every family, built early on the bank's thread; nothing waits for them.
+    for (int table = 0; table < omb::Wavetable::kNumTables; table += 8)
+        omb::WavetableBank::request (table);
     makeFactorySamples();
     engine.midiMap = &midiMap;
     // Last, so that no tick sees a partly built processor.

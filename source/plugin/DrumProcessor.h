@@ -14,6 +14,7 @@
 #include "engine/DrumEngine.h"
 #include "model/DrumData.h"
 #include "model/ParamDefs.h"
+#include "omb/WavetableBank.h"
 #include "plugin/MidiMap.h"
 #include "plugin/SampleData.h"
 
@@ -65,6 +66,8 @@ public:
     trv::MidiMap midiMap;
     // Advanced whenever project, selections and parameters were replaced as a whole.
     std::atomic<int> stateGeneration { 0 };
+    // Keeps the shared wavetable bank alive; constructed before anything that can play a wavetable.
+    omb::WavetableBank::Handle wavetables;
     // Created once and never re-seated: new contents are copied over it under the engine's lock.
     std::unique_ptr<trv::Project> project;
     std::atomic<float>* trackRaw[trv::kNumTracks][trv::kNumTrackParams] {};

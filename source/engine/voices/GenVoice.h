@@ -4,6 +4,7 @@
 #include "engine/dsp/Svf.h"
 #include "engine/voices/VoiceMath.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -75,6 +76,7 @@ struct GenVoice
     // Wavetable
     float scanEnv = 0.0f, crushHeld = 0.0f, crushPhase = 1.0f;
     double detunePhase = 0.0, subPhase = 0.0;
+    voice::KeptDecay scanDecay;
 
     // FM
     double opPhase[4] {};
@@ -149,6 +151,36 @@ private:
 
     // The release fade per sample: 0.9965 at 48 kHz, about 55 ms to silence at any rate.
     float releaseFactor() const noexcept { return 0.9965f - 0.0015f * (48000.0f / rate - 1.0f); }
+
+    // The gains of the next m samples, the gate, release and gain steps of each. Returns how many of them
+    // sound (fewer once the release ends, which turns the voice inactive); decayFrom is the first sample
+    // in the decay stage, m when none is.
+    int stretchGains (float* gain, int m, float relFactor, int& decayFrom) noexcept
+    {
+        decayFrom = m;
+        if (stage == 2 && ! releasing)
+        {
+            // Past attack and hold and not released, the usual case: the gain stands still.
+            std::fill_n (gain, m, releaseGain * gate * level);
+            decayFrom = 0;
+            return m;
+        }
+        Gate gs = gateFor();
+        int count = m;
+        for (int i = 0; i < m; ++i)
+        {
+            gain[i] = gs.step (relFactor);
+            if (gain[i] < 0.0f)
+            {
+                count = i;
+                break;
+            }
+            if (gs.stage == 2 && decayFrom == m)
+                decayFrom = i;
+        }
+        storeGate (gs);
+        return count;
+    }
 
     void setUpAnalog() noexcept;
     void renderAnalog (float* out, int n) noexcept;

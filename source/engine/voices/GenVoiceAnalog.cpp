@@ -18,18 +18,13 @@ namespace
 using voice::atLeast;
 using voice::clampControl;
 using voice::roundControl;
+using voice::wrap;
 using inlinemath::select;
 
 constexpr int32_t kVirtualAnalog = 2;
 constexpr float kTwoPi = 6.28318530717959f;
 constexpr float kHalfMaxStep = 0.45f;
 constexpr int kStretch = 32; // samples per pass of the render stages
-
-// Phases that run past a cycle keep only their fraction: a step may exceed a whole cycle.
-inline double wrap (double p) noexcept
-{
-    return (p >= 1.0 || p < 0.0) ? p - std::floor (p) : p;
-}
 
 // The width of an oscillator's band-limiting corrections: its step, at most kHalfMaxStep (NaN passes).
 inline float stepWidth (float inc) noexcept
@@ -319,30 +314,8 @@ TRV_VECTOR_CLONES void GenVoice::renderAnalog (float* out, int n) noexcept
 
         // Gate, release and gain; the release may end the voice inside the stretch.
         float gain[kStretch];
-        int decayFrom = m; // the first sample, after its gate step, in the decay stage
-        int count = m;
-        if (stage == 2 && ! releasing)
-        {
-            // Past attack and hold and not released, the usual case: the gain stands still.
-            std::fill_n (gain, m, releaseGain * gate * level);
-            decayFrom = 0;
-        }
-        else
-        {
-            Gate gs = gateFor();
-            for (int i = 0; i < m; ++i)
-            {
-                gain[i] = gs.step (relFactor);
-                if (gain[i] < 0.0f)
-                {
-                    count = i;
-                    break;
-                }
-                if (gs.stage == 2 && decayFrom == m)
-                    decayFrom = i;
-            }
-            storeGate (gs);
-        }
+        int decayFrom; // the first sample, after its gate step, in the decay stage
+        const int count = stretchGains (gain, m, relFactor, decayFrom);
 
         // Envelopes, each at its value before the sample's own decay step. Without oscillator 3 the noise
         // takes every random draw, so its draws run here too: the two chains overlap.

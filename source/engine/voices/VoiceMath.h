@@ -70,4 +70,7 @@ struct KeptExp2
 };
 
 inline float signedOf (uint32_t x) noexcept { return 2.0f * unitOf (x) - 1.0f; }
+
+// Phases that run past a cycle keep only their fraction: a step may exceed a whole cycle.
+inline double wrap (double p) noexcept { return (p >= 1.0 || p < 0.0) ? p - std::floor (p) : p; }
 } // namespace trv::voice

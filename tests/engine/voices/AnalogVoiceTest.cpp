@@ -159,8 +159,10 @@ TEST (AnalogVoice, ControlChangesOnASoundingVoiceAreFollowed)
                 before.ctrl[slot] = value;
             for (auto [slot, value] : c.after)
                 after.ctrl[slot] = value;
-            trv::GenVoice kept;
-            play (kind, before, 96, 0.0f, 3, &kept);
+            // The instrument outlives both voices: they keep a pointer to it.
+            const trv::InstDef inst = probe::makeInst (kind, 300.0f);
+            trv::GenVoice kept = probe::started (inst, kRate, 3);
+            probe::run (kept, before, 96);
             trv::GenVoice fresh = kept;
             fresh.voiceRatios = {};
             fresh.osc2Ratio = {};
