@@ -82,6 +82,7 @@ void DrumEngine::process (IO& ioRecord, const float (*trackValues)[kNumTrackPara
         return;
 
     const juce::SpinLock::ScopedLockType sl (lock);
+    fx1.renderInFull = fx2.renderInFull = master.renderInFull = renderInFull;
 
     std::memcpy (trackVals, trackValues, sizeof (trackVals));
     std::memcpy (globalVals, globals, sizeof (globalVals));
@@ -128,6 +129,8 @@ void DrumEngine::process (IO& ioRecord, const float (*trackValues)[kNumTrackPara
     scheduleNoteOffs (n);
 
     runSegments (n, notes);
+    for (int t = 0; t < kNumTracks; ++t)
+        settleIdle (t);
     flushNoteOffs();
 
     mixMaster (n);

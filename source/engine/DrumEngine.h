@@ -100,6 +100,10 @@ public:
         voice::KeptExp2 mainTranspose, layerTranspose, decayStretch; // 2^x of the pitches and the decay
         float level = 0.0f;
         int tail = 0;
+        // An open idle stretch: chunks of idleLength samples (0: none open) after the one that opened it,
+        // counted but not yet stepped.
+        int idleLength = 0;
+        int idleChunks = 0;
 
         float eff[kNumTrackParams] {};
         float lockValue[kNumTrackParams] {};
@@ -185,6 +189,9 @@ public:
     SendFx fx1, fx2;
     MasterChain master; // equaliser, compressor, DJ filter, drive, volume and their state
     IO* io = nullptr;
+    // Tests only: every stage computes in full, skipping no work on silence, for comparison with the
+    // skipping paths.
+    bool renderInFull = false;
 
     friend struct EngineProbe; // lets tests read the work buffers of a call
 
@@ -246,6 +253,9 @@ private:
 
     // Tracks (DrumRender.cpp)
     void renderChunk (int offset, int n);
+    void renderTrackChunk (int t, int offset, int n);
+    float trackLfo (int t, int n, int chunks);
+    void settleIdle (int t);
     void mixMaster (int n);
 
     float rngDraw();

@@ -178,6 +178,15 @@ inline float log10 (float x) noexcept
     return select ((x > 0.0f) & (x < infinity), finite, special);
 }
 
+// Whether x holds nothing but zeros, of either sign; a NaN is not one. On the bits, so that it vectorises.
+inline bool allZero (const float* x, int n) noexcept
+{
+    uint32_t bits = 0;
+    for (int i = 0; i < n; ++i)
+        bits |= std::bit_cast<uint32_t> (x[i]) << 1;
+    return bits == 0;
+}
+
 // The largest |x[i]|, NaNs passed over, 0 for none. Taken on the bits: for floats of one sign their order
 // is the integers' order, and an integer maximum vectorises where a float one may not.
 inline float peakOf (const float* x, int n) noexcept

@@ -2,6 +2,7 @@
 #include "engine/sendfx/SendFx.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include "engine/dsp/InlineMath.h"
 #include "engine/sendfx/SendFxBlocks.h"
@@ -18,6 +19,16 @@ namespace
         return in.control < 0 ? in.base : in.base + in.scale * p[in.control];
     }
 } // namespace
+
+float SendFx::reverbShimmer (int type, const float* p) const noexcept
+{
+    return input (sendfx::reverbRows[std::clamp (type, 0, (int) send::cloud)].shimmer, p);
+}
+
+double SendFx::reverbLfoStep (int type) const noexcept
+{
+    return (double) sendfx::reverbRows[std::clamp (type, 0, (int) send::cloud)].lfoHz / sampleRate;
+}
 
 SendFx::ReverbSetup SendFx::reverbSetup (int type, const float* p) const noexcept
 {
@@ -47,10 +58,10 @@ SendFx::ReverbSetup SendFx::reverbSetup (int type, const float* p) const noexcep
     s.diffusion = row.diffusion;
 
     s.modDepth = input (row.modulation, p) * 0.0009f * sr;
-    s.lfoIncrement = (double) row.lfoHz / sr;
+    s.lfoIncrement = reverbLfoStep (type);
 
     s.dispersion = input (row.dispersion, p);
-    s.shimmer = input (row.shimmer, p);
+    s.shimmer = reverbShimmer (type, p);
 
     if (type == send::gatedVerb)
     {
@@ -176,6 +187,9 @@ TRV_VECTOR_CLONES void SendFx::reverb (const float* inL, const float* inR, float
         spanLength = std::min (spanLength, s.diffuserDelay[k]);
     spanLength = std::max (spanLength, 1);
 
+    // The largest of what each group of lines was written, as bits (see sendfx::magnitudeBits); only looked
+    // for over silent input, as any other call leaves the lines loud (see process).
+    int32_t preWritten = 0, diffuserWritten = 0, lineWritten = 0;
     for (int start = 0; start < n; start += spanLength)
     {
         const int m = std::min (spanLength, n - start);
@@ -269,6 +283,8 @@ TRV_VECTOR_CLONES void SendFx::reverb (const float* inL, const float* inR, float
             float* v = x[ch];
             float* written = sendfx::writeRun (pre[ch], preMask, prePos, scratch, m);
             std::copy (v, v + m, written);
+            if (quietInput)
+                preWritten = std::max (preWritten, sendfx::magnitudeBits (sendfx::writePeak (v, m)));
             sendfx::finishWrite (pre[ch], preMask, prePos, written, m);
             if (hasPreDelay && preDelayTap.back >= 2)
             {
@@ -301,6 +317,8 @@ TRV_VECTOR_CLONES void SendFx::reverb (const float* inL, const float* inR, float
                     to[i] = t;
                     v[i] = d[i] + cd * t;
                 }
+                if (quietInput)
+                    diffuserWritten = std::max (diffuserWritten, sendfx::magnitudeBits (sendfx::writePeak (to, m)));
                 sendfx::finishWrite (ring, diffuserMask, diffuserPos, to, m);
             }
         }
@@ -311,6 +329,8 @@ TRV_VECTOR_CLONES void SendFx::reverb (const float* inL, const float* inR, float
             float* to = sendfx::writeRun (line[k], lineMask, linePos, scratch, m);
             for (int i = 0; i < m; ++i)
                 to[i] = a[k][i] - mix[i] + 0.5f * x[k & 1][i];
+            if (quietInput)
+                lineWritten = std::max (lineWritten, sendfx::magnitudeBits (sendfx::writePeak (to, m)));
             sendfx::finishWrite (line[k], lineMask, linePos, to, m);
         }
 
@@ -345,9 +365,15 @@ TRV_VECTOR_CLONES void SendFx::reverb (const float* inL, const float* inR, float
     for (int k = 0; k < 8; ++k)
     {
         verbLines[k].pos = linePos;
+        verbLines[k].noteWrites (std::bit_cast<float> (lineWritten), n);
         diffusers[k].pos = diffuserPos;
+        diffusers[k].noteWrites (std::bit_cast<float> (diffuserWritten), n);
     }
-    preDelays[0].pos = preDelays[1].pos = prePos;
+    for (auto& line : preDelays)
+    {
+        line.pos = prePos;
+        line.noteWrites (std::bit_cast<float> (preWritten), n);
+    }
     std::copy (lp, lp + 8, verbLp);
     verbOut[0] = last[0];
     verbOut[1] = last[1];

@@ -45,9 +45,9 @@ namespace LfoDest
 enum : int { off, pitch, a, b, c, decay, cutoff, resonance, volume, pan, fx1, fx2, insAmount, insParam };
 }
 
-// Steps the track's LFO by one chunk and returns its value.
+// Steps the track's LFO by `chunks` chunks of n samples and returns its value after the last.
 float stepLfo (DrumLfo& lfo, DrumEngine::Track::LfoStep& step, const float* eff, double bpm, double sampleRate,
-               int n)
+               int n, int chunks)
 {
     const int sync = roundControl (eff[TrackParam::lfosync], 0, 14);
     const float freeRate = eff[TrackParam::lforate];
@@ -57,9 +57,22 @@ float stepLfo (DrumLfo& lfo, DrumEngine::Track::LfoStep& step, const float* eff,
         step = { sync, n, freeRate, bpm, rate * n / sampleRate };
     }
     const double inc = step.inc;
-    lfo.advance (inc, roundControl (eff[TrackParam::lfomode], 0, DrumLfo::kModeOneShot));
+    const int mode = roundControl (eff[TrackParam::lfomode], 0, DrumLfo::kModeOneShot);
     // A wave past either end of the list stays out of range, which reads as 0.
-    return lfo.value (roundControl (eff[TrackParam::lfowave], -1, DrumLfo::kNumWaves), inc);
+    const int wave = roundControl (eff[TrackParam::lfowave], -1, DrumLfo::kNumWaves);
+    if (chunks > 1)
+    {
+        if (wave == DrumLfo::kDriftWave) // glides once per chunk
+            for (int k = 1; k < chunks; ++k)
+            {
+                lfo.advance (inc, mode);
+                lfo.value (wave, inc);
+            }
+        else
+            lfo.advanceChunks (inc, mode, chunks - 1);
+    }
+    lfo.advance (inc, mode);
+    return lfo.value (wave, inc);
 }
 
 void applyLfo (Working& w, int target, float v)
@@ -82,6 +95,25 @@ void applyLfo (Working& w, int target, float v)
         case insParam:  w.insparam += v; break;
         default:        break;
     }
+}
+
+struct Gains
+{
+    float g, left, right; // the track's gain with its mute, and the panned targets of each side
+};
+
+Gains gainTargets (DrumEngine::Track& tr, const Working& w, bool muted)
+{
+    const float vol = clampControl (w.vol, 0.0f, 1.5f);
+    const float g = muted ? 0.0f : vol * vol * 1.3f;
+    const float angle = (clampControl (w.pan, -1.0f, 1.0f) + 1.0f) * kPi / 4.0f;
+    if (angle != tr.panAngle) // the pan rarely moves: its sine and cosine are kept
+    {
+        tr.panAngle = angle;
+        tr.panSin = std::sin (angle);
+        tr.panCos = std::cos (angle);
+    }
+    return { g, g * kSideGain * tr.panCos, g * kSideGain * tr.panSin };
 }
 
 // Refreshes the controls of the track's two latest voices; the released ones keep their last controls.
@@ -228,103 +260,135 @@ TRV_VECTOR_CLONES float mixOut (const float* x, int n, float gains[2], float tar
 }
 } // namespace
 
+// The LFO-moved values of `chunks` chunks of n samples of track t: the effective values are already in eff.
+float DrumEngine::trackLfo (int t, int n, int chunks)
+{
+    Track& tr = tracks[t];
+    const float* eff = tr.eff;
+    return stepLfo (tr.lfo, tr.lfoStep, eff, blockBpm, sampleRate, n, chunks) * eff[TrackParam::lfoamt];
+}
+
+void DrumEngine::settleIdle (int t)
+{
+    Track& tr = tracks[t];
+    const int chunks = tr.idleChunks;
+    tr.idleLength = 0;
+    tr.idleChunks = 0;
+    if (chunks == 0)
+        return;
+    // The chunks saw the same effective values, length and tempo as the one that opened the stretch.
+    const float* eff = tr.eff;
+    Working w (eff);
+    applyLfo (w, roundControl (eff[TrackParam::lfodest], 0, LfoDest::insParam), trackLfo (t, tr.lfoStep.n, chunks));
+    const Gains gains = gainTargets (tr, w, global (GlobalParam::mute1 + t) > 0.5f);
+    tr.panGain[0] = gains.left;
+    tr.panGain[1] = gains.right;
+    for (int k = 0; k < chunks && tr.level != 0.0f; ++k)
+        tr.level *= 0.85f;
+    trackLevel[t].store (tr.level);
+}
+
 void DrumEngine::renderChunk (int offset, int n)
 {
+    // Further chunks of an idle stretch are only counted: with nothing sounding, a chunk changes the LFO, the
+    // pan gains and the meter alone, and settleIdle steps those for all of them together.
     for (int t = 0; t < kNumTracks; ++t)
-    {
-        Track& tr = tracks[t];
-        computeEff (t);
-        const float* eff = tr.eff;
-
-        Working w (eff);
-        const float lfoValue = stepLfo (tr.lfo, tr.lfoStep, eff, blockBpm, sampleRate, n) * eff[TrackParam::lfoamt];
-        applyLfo (w, roundControl (eff[TrackParam::lfodest], 0, LfoDest::insParam), lfoValue);
-
-        const InstDef& def = instrument (roundControl (eff[TrackParam::inst], 0, kNumInstruments - 1));
-        const bool liveInput = def.engine == Engine::Input && io->inL != nullptr;
-
-        const bool muted = global (GlobalParam::mute1 + t) > 0.5f;
-        const float vol = clampControl (w.vol, 0.0f, 1.5f);
-        const float g = muted ? 0.0f : vol * vol * 1.3f;
-        const float angle = (clampControl (w.pan, -1.0f, 1.0f) + 1.0f) * kPi / 4.0f;
-        if (angle != tr.panAngle) // the pan rarely moves: its sine and cosine are kept
-        {
-            tr.panAngle = angle;
-            tr.panSin = std::sin (angle);
-            tr.panCos = std::cos (angle);
-        }
-        const float targetL = g * kSideGain * tr.panCos;
-        const float targetR = g * kSideGain * tr.panSin;
-
-        const bool voiceActive = std::any_of (std::begin (tr.voices), std::end (tr.voices),
-                                              [] (const GenVoice& v) { return v.active; });
-        const bool sounding = voiceActive || liveInput;
-        if (! sounding && tr.tail <= 0)
-        {
-            tr.panGain[0] = targetL;
-            tr.panGain[1] = targetR;
-            tr.level *= 0.85f;
-            trackLevel[t].store (tr.level);
-            continue;
-        }
-
-        std::fill_n (chunkBuf, n, 0.0f);
-        w.a = clampControl (w.a, 0.0f, 1.0f);
-        w.b = clampControl (w.b, 0.0f, 1.0f);
-        w.c = clampControl (w.c, 0.0f, 1.0f);
-        const float decayScale = tr.decayStretch (6.0f * (clampControl (w.decay, 0.0f, 1.0f) - 0.5f));
-        refreshVoiceControls (tr, w, eff, decayScale, blockBpm);
-        for (GenVoice& v : tr.voices)
-            v.render (chunkBuf, n);
-
-        // The input adds to the voices, so an Audio Input track can still sound a layer.
-        if (liveInput)
-        {
-            float controls[kNumControls];
-            float freqMul = 1.0f;
-            buildPatch (def, roundControl (eff[TrackParam::mut], 0, kNumMutations - 1), w.a, w.b, w.c, controls,
-                        freqMul);
-            addLiveInput (chunkBuf, inMono.data() + offset, n, controls, decayScale, (float) sampleRate, tr.inEnv);
-        }
-
-        const ToneControls tone = toneControls (eff, w);
-        tr.tone.process (chunkBuf, n, tone);
-
-        // "Individual" without a host bus plays through the main mix.
-        const int route = roundControl (eff[TrackParam::out], -1, 3);
-        float* const* bus = io->out[t + 1];
-        const bool hasBus = bus[0] != nullptr && bus[1] != nullptr;
-        Destinations to;
-        if (! (hasBus && route == 1))
-        {
-            to.mainL = mainL.data() + offset;
-            to.mainR = mainR.data() + offset;
-        }
-        if (hasBus && (route == 1 || route == 2))
-        {
-            to.busL = bus[0] + offset;
-            to.busR = bus[1] + offset;
-        }
-        to.fx1L = fx1InL.data() + offset;
-        to.fx1R = fx1InR.data() + offset;
-        to.fx2L = fx2InL.data() + offset;
-        to.fx2R = fx2InR.data() + offset;
-        to.send1 = clampControl (w.fx1, 0.0f, 1.0f);
-        to.send2 = clampControl (w.fx2, 0.0f, 1.0f);
-        const float peak = mixOut (chunkBuf, n, tr.panGain, targetL, targetR, to);
-
-        // The compressor keys on the mono chunk at the track's gain: no pan, no ramp, silent when muted.
-        if (scTrack == t)
-            for (int i = 0; i < n; ++i)
-                scBuf[(size_t) (offset + i)] = chunkBuf[i] * g;
-
-        tr.level = std::max (tr.level * 0.93f, peak);
-        trackLevel[t].store (tr.level);
-
-        if (sounding)
-            tr.tail = (int) (sampleRate * (tone.instype == Insert::comb ? kCombTailSeconds : kTailSeconds));
+        if (tracks[t].idleLength == n)
+            ++tracks[t].idleChunks;
         else
-            tr.tail -= n;
+            renderTrackChunk (t, offset, n);
+}
+
+void DrumEngine::renderTrackChunk (int t, int offset, int n)
+{
+    Track& tr = tracks[t];
+    settleIdle (t);
+
+    computeEff (t);
+    const float* eff = tr.eff;
+
+    Working w (eff);
+    applyLfo (w, roundControl (eff[TrackParam::lfodest], 0, LfoDest::insParam), trackLfo (t, n, 1));
+
+    const InstDef& def = instrument (roundControl (eff[TrackParam::inst], 0, kNumInstruments - 1));
+    const bool liveInput = def.engine == Engine::Input && io->inL != nullptr;
+
+    const Gains gains = gainTargets (tr, w, global (GlobalParam::mute1 + t) > 0.5f);
+    const float g = gains.g;
+    const float targetL = gains.left;
+    const float targetR = gains.right;
+
+    const bool voiceActive = std::any_of (std::begin (tr.voices), std::end (tr.voices),
+                                          [] (const GenVoice& v) { return v.active; });
+    const bool sounding = voiceActive || liveInput;
+    if (! sounding && tr.tail <= 0)
+    {
+        tr.panGain[0] = targetL;
+        tr.panGain[1] = targetR;
+        tr.level *= 0.85f;
+        trackLevel[t].store (tr.level);
+        // Until an event for this track or the end of the call, its chunks stay idle like this one.
+        if (! renderInFull)
+            tr.idleLength = n;
+        return;
     }
+
+    std::fill_n (chunkBuf, n, 0.0f);
+    w.a = clampControl (w.a, 0.0f, 1.0f);
+    w.b = clampControl (w.b, 0.0f, 1.0f);
+    w.c = clampControl (w.c, 0.0f, 1.0f);
+    const float decayScale = tr.decayStretch (6.0f * (clampControl (w.decay, 0.0f, 1.0f) - 0.5f));
+    refreshVoiceControls (tr, w, eff, decayScale, blockBpm);
+    for (GenVoice& v : tr.voices)
+        v.render (chunkBuf, n);
+
+    // The input adds to the voices, so an Audio Input track can still sound a layer.
+    if (liveInput)
+    {
+        float controls[kNumControls];
+        float freqMul = 1.0f;
+        buildPatch (def, roundControl (eff[TrackParam::mut], 0, kNumMutations - 1), w.a, w.b, w.c, controls,
+                    freqMul);
+        addLiveInput (chunkBuf, inMono.data() + offset, n, controls, decayScale, (float) sampleRate, tr.inEnv);
+    }
+
+    const ToneControls tone = toneControls (eff, w);
+    tr.tone.process (chunkBuf, n, tone);
+
+    // "Individual" without a host bus plays through the main mix.
+    const int route = roundControl (eff[TrackParam::out], -1, 3);
+    float* const* bus = io->out[t + 1];
+    const bool hasBus = bus[0] != nullptr && bus[1] != nullptr;
+    Destinations to;
+    if (! (hasBus && route == 1))
+    {
+        to.mainL = mainL.data() + offset;
+        to.mainR = mainR.data() + offset;
+    }
+    if (hasBus && (route == 1 || route == 2))
+    {
+        to.busL = bus[0] + offset;
+        to.busR = bus[1] + offset;
+    }
+    to.fx1L = fx1InL.data() + offset;
+    to.fx1R = fx1InR.data() + offset;
+    to.fx2L = fx2InL.data() + offset;
+    to.fx2R = fx2InR.data() + offset;
+    to.send1 = clampControl (w.fx1, 0.0f, 1.0f);
+    to.send2 = clampControl (w.fx2, 0.0f, 1.0f);
+    const float peak = mixOut (chunkBuf, n, tr.panGain, targetL, targetR, to);
+
+    // The compressor keys on the mono chunk at the track's gain: no pan, no ramp, silent when muted.
+    if (scTrack == t)
+        for (int i = 0; i < n; ++i)
+            scBuf[(size_t) (offset + i)] = chunkBuf[i] * g;
+
+    tr.level = std::max (tr.level * 0.93f, peak);
+    trackLevel[t].store (tr.level);
+
+    if (sounding)
+        tr.tail = (int) (sampleRate * (tone.instype == Insert::comb ? kCombTailSeconds : kTailSeconds));
+    else
+        tr.tail -= n;
 }
 } // namespace trv
