@@ -86,6 +86,8 @@ void DrumEngine::process (IO& ioRecord, const float (*trackValues)[kNumTrackPara
 
     std::memcpy (trackVals, trackValues, sizeof (trackVals));
     std::memcpy (globalVals, globals, sizeof (globalVals));
+    for (auto& tr : tracks)
+        tr.effFresh = false;
 
     if (stopVoices.exchange (false))
         for (auto& tr : tracks)

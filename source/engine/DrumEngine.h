@@ -106,6 +106,7 @@ public:
         int idleChunks = 0;
 
         float eff[kNumTrackParams] {};
+        bool effFresh = false; // eff holds this call's values under the current locks
         float lockValue[kNumTrackParams] {};
         bool lockOn[kNumTrackParams] {};
         bool lockAny = false;
@@ -254,7 +255,7 @@ private:
     // Tracks (DrumRender.cpp)
     void renderChunk (int offset, int n);
     void renderTrackChunk (int t, int offset, int n);
-    float trackLfo (int t, int n, int chunks);
+    float trackLfo (int t, int n, int chunks, int target);
     void settleIdle (int t);
     void mixMaster (int n);
 

@@ -45,26 +45,68 @@ bool silent (const float* left, const float* right, int n) noexcept
     return inlinemath::allZero (left, n) && inlinemath::allZero (right, n);
 }
 
-// Runs each sample through N bands in order, both channels side by side, so that the bands' recursions
-// overlap instead of each waiting on its own previous sample. The bands work on local copies: the
-// channel buffers could otherwise alias their states.
+// Runs each sample through N bands in order, both channels. The 2N recursions, one per band and side, are
+// staggered: at step t band k works on sample t - k, fed by what band k - 1 gave the step before, so that a
+// step is one pass over 2N independent lanes, which vectorises, while every sample still meets the bands in
+// order with the same arithmetic. The bands work on local copies: the channel buffers could otherwise alias
+// their states.
 template <int N>
-void cascade (Biquad* bands, float* left, float* right, int n) noexcept
+TRV_VECTOR_CLONES void cascade (Biquad* bands, float* left, float* right, int n) noexcept
 {
-    Biquad q[N];
-    std::copy (bands, bands + N, q);
-    for (int i = 0; i < n; ++i)
-    {
-        float l = left[i], r = right[i];
+    constexpr int lanes = 2 * N; // lane c N + k: band k of side c
+    float b0[lanes], b1[lanes], b2[lanes], a1[lanes], a2[lanes], z1[lanes], z2[lanes];
+    for (int c = 0; c < 2; ++c)
         for (int k = 0; k < N; ++k)
         {
-            l = q[k].step (l, 0);
-            r = q[k].step (r, 1);
+            const Biquad& q = bands[k];
+            const int j = c * N + k;
+            b0[j] = q.b0, b1[j] = q.b1, b2[j] = q.b2, a1[j] = q.a1, a2[j] = q.a2;
+            z1[j] = q.z1[c], z2[j] = q.z2[c];
         }
-        left[i] = l;
-        right[i] = r;
+
+    // A step reads its inputs from one buffer and leaves lane j's output at j + 1 of the other, where the
+    // next step finds it; lanes 0 and N, the first bands, take the samples instead.
+    float buffers[2][lanes + 1] {};
+    const auto step = [&] (const float* x, float* given, int t) {
+        if (t >= N - 1 && t < n)
+            for (int j = 0; j < lanes; ++j)
+            {
+                const float y = b0[j] * x[j] + z1[j];
+                z1[j] = b1[j] * x[j] - a1[j] * y + z2[j];
+                z2[j] = b2[j] * x[j] - a2[j] * y;
+                given[j + 1] = y;
+            }
+        else // bands before the first sample or past the last keep their states
+            for (int j = 0; j < lanes; ++j)
+            {
+                const float y = b0[j] * x[j] + z1[j];
+                if (t - j % N >= 0 && t - j % N < n)
+                {
+                    z1[j] = b1[j] * x[j] - a1[j] * y + z2[j];
+                    z2[j] = b2[j] * x[j] - a2[j] * y;
+                }
+                given[j + 1] = y;
+            }
+    };
+    for (int t = 0; t < n + N - 1; ++t)
+    {
+        float* x = buffers[t & 1];
+        float* given = buffers[(t + 1) & 1];
+        x[0] = left[std::min (t, n - 1)];
+        x[N] = right[std::min (t, n - 1)];
+        step (x, given, t);
+        if (t >= N - 1)
+        {
+            left[t - (N - 1)] = given[N];
+            right[t - (N - 1)] = given[lanes];
+        }
     }
-    std::copy (q, q + N, bands);
+    for (int c = 0; c < 2; ++c)
+        for (int k = 0; k < N; ++k)
+        {
+            bands[k].z1[c] = z1[c * N + k];
+            bands[k].z2[c] = z2[c * N + k];
+        }
 }
 
 // Compressor settings of one mode (the compressor-mode choice list).
@@ -326,6 +368,9 @@ TRV_VECTOR_CLONES void MasterChain::compress (const MasterBuffers& b, int n, con
         const float belowTop = inlinemath::select (over > -w / 2.0f, inKnee, 0.0f);
         return inlinemath::select (over > w / 2.0f, -over * slope, belowTop);
     };
+    // Levels below this are past the knee's foot, where the target is 0, with room to spare for the
+    // rounding of the logarithm (a ten-thousandth, some 1e-3 dB).
+    const float belowKnee = std::pow (10.0f, (s.threshold - w / 2.0f) / 20.0f) * 0.9999f - 0.0000001f;
     const auto follow = [&] (float env, float t) {
         float coef = attackCoef;
         if (! (env > t))
@@ -360,9 +405,13 @@ TRV_VECTOR_CLONES void MasterChain::compress (const MasterBuffers& b, int n, con
             for (int i = 0; i < m; ++i)
                 level[i] = std::abs (side[start + i]) * 1.5f;
 
+        // A span wholly below the knee has no reduction to aim at: its logarithms can wait.
         float target[compSpan];
-        for (int i = 0; i < m; ++i)
-            target[i] = targetOf (level[i]);
+        if (inlinemath::peakOf (level, m) < belowKnee)
+            std::fill (target, target + m, 0.0f);
+        else
+            for (int i = 0; i < m; ++i)
+                target[i] = targetOf (level[i]);
 
         float gain[compSpan];
         for (int i = 0; i < m; ++i)

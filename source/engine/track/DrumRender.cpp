@@ -45,9 +45,11 @@ namespace LfoDest
 enum : int { off, pitch, a, b, c, decay, cutoff, resonance, volume, pan, fx1, fx2, insAmount, insParam };
 }
 
-// Steps the track's LFO by `chunks` chunks of n samples and returns its value after the last.
+// Steps the track's LFO by `chunks` chunks of n samples and returns its value after the last, when it is
+// heard: a wave of no amount, or towards no target, moves nothing and is not evaluated (but for "Drift",
+// which glides as it is evaluated).
 float stepLfo (DrumLfo& lfo, DrumEngine::Track::LfoStep& step, const float* eff, double bpm, double sampleRate,
-               int n, int chunks)
+               int n, int chunks, bool heard)
 {
     const int sync = roundControl (eff[TrackParam::lfosync], 0, 14);
     const float freeRate = eff[TrackParam::lforate];
@@ -60,19 +62,20 @@ float stepLfo (DrumLfo& lfo, DrumEngine::Track::LfoStep& step, const float* eff,
     const int mode = roundControl (eff[TrackParam::lfomode], 0, DrumLfo::kModeOneShot);
     // A wave past either end of the list stays out of range, which reads as 0.
     const int wave = roundControl (eff[TrackParam::lfowave], -1, DrumLfo::kNumWaves);
-    if (chunks > 1)
+    if (wave == DrumLfo::kDriftWave) // glides once per chunk
     {
-        if (wave == DrumLfo::kDriftWave) // glides once per chunk
-            for (int k = 1; k < chunks; ++k)
-            {
-                lfo.advance (inc, mode);
-                lfo.value (wave, inc);
-            }
-        else
-            lfo.advanceChunks (inc, mode, chunks - 1);
+        float value = 0.0f;
+        for (int k = 0; k < chunks; ++k)
+        {
+            lfo.advance (inc, mode);
+            value = lfo.value (wave, inc);
+        }
+        return value;
     }
+    if (chunks > 1)
+        lfo.advanceChunks (inc, mode, chunks - 1);
     lfo.advance (inc, mode);
-    return lfo.value (wave, inc);
+    return heard ? lfo.value (wave, inc) : 0.0f;
 }
 
 void applyLfo (Working& w, int target, float v)
@@ -260,12 +263,15 @@ TRV_VECTOR_CLONES float mixOut (const float* x, int n, float gains[2], float tar
 }
 } // namespace
 
-// The LFO-moved values of `chunks` chunks of n samples of track t: the effective values are already in eff.
-float DrumEngine::trackLfo (int t, int n, int chunks)
+// Steps track t's LFO by `chunks` chunks of n samples; returns what it moves its target by (eff holds the
+// effective values already).
+float DrumEngine::trackLfo (int t, int n, int chunks, int target)
 {
     Track& tr = tracks[t];
-    const float* eff = tr.eff;
-    return stepLfo (tr.lfo, tr.lfoStep, eff, blockBpm, sampleRate, n, chunks) * eff[TrackParam::lfoamt];
+    const float amount = tr.eff[TrackParam::lfoamt];
+    const bool heard = target != LfoDest::off && amount != 0.0f;
+    const float value = stepLfo (tr.lfo, tr.lfoStep, tr.eff, blockBpm, sampleRate, n, chunks, heard);
+    return heard ? value * amount : 0.0f;
 }
 
 void DrumEngine::settleIdle (int t)
@@ -279,7 +285,8 @@ void DrumEngine::settleIdle (int t)
     // The chunks saw the same effective values, length and tempo as the one that opened the stretch.
     const float* eff = tr.eff;
     Working w (eff);
-    applyLfo (w, roundControl (eff[TrackParam::lfodest], 0, LfoDest::insParam), trackLfo (t, tr.lfoStep.n, chunks));
+    const int target = roundControl (eff[TrackParam::lfodest], 0, LfoDest::insParam);
+    applyLfo (w, target, trackLfo (t, tr.lfoStep.n, chunks, target));
     const Gains gains = gainTargets (tr, w, global (GlobalParam::mute1 + t) > 0.5f);
     tr.panGain[0] = gains.left;
     tr.panGain[1] = gains.right;
@@ -302,13 +309,17 @@ void DrumEngine::renderChunk (int offset, int n)
 void DrumEngine::renderTrackChunk (int t, int offset, int n)
 {
     Track& tr = tracks[t];
-    settleIdle (t);
+    if (tr.idleLength != 0)
+        settleIdle (t);
 
-    computeEff (t);
+    // The effective values change only with the call's values and at the track's events.
+    if (! tr.effFresh)
+        computeEff (t);
     const float* eff = tr.eff;
 
     Working w (eff);
-    applyLfo (w, roundControl (eff[TrackParam::lfodest], 0, LfoDest::insParam), trackLfo (t, n, 1));
+    const int target = roundControl (eff[TrackParam::lfodest], 0, LfoDest::insParam);
+    applyLfo (w, target, trackLfo (t, n, 1, target));
 
     const InstDef& def = instrument (roundControl (eff[TrackParam::inst], 0, kNumInstruments - 1));
     const bool liveInput = def.engine == Engine::Input && io->inL != nullptr;
