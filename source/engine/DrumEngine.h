@@ -92,6 +92,17 @@ public:
             double bpm = 0.0, inc = 0.0;
         } lfoStep;
 
+        // The latest voice patch built for the main and the layer instrument, with what it was built from:
+        // chunks mostly repeat it.
+        struct KeptPatch
+        {
+            const InstDef* def = nullptr;
+            int mutation = 0;
+            float a = 0.0f, b = 0.0f, c = 0.0f;
+            float controls[GenVoice::kNumControls] {};
+            float freqMul = 1.0f;
+        } mainPatch, layerPatch;
+
         TrackTone tone; // drive, filter with its envelope, insert effect
         float inEnv = 0.0f;
         float panGain[2] {};

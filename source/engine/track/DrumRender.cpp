@@ -119,28 +119,41 @@ Gains gainTargets (DrumEngine::Track& tr, const Working& w, bool muted)
     return { g, g * kSideGain * tr.panCos, g * kSideGain * tr.panSin };
 }
 
+// The patch of an instrument, mutation and macros, built again only when one of them moved.
+const DrumEngine::Track::KeptPatch& keptPatch (DrumEngine::Track::KeptPatch& kept, const InstDef& def, int mutation,
+                                               float a, float b, float c)
+{
+    if (! (&def == kept.def && mutation == kept.mutation && a == kept.a && b == kept.b && c == kept.c))
+    {
+        buildPatch (def, mutation, a, b, c, kept.controls, kept.freqMul);
+        kept.def = &def;
+        kept.mutation = mutation;
+        kept.a = a, kept.b = b, kept.c = c;
+    }
+    return kept;
+}
+
 // Refreshes the controls of the track's two latest voices; the released ones keep their last controls.
 void refreshVoiceControls (DrumEngine::Track& tr, const Working& w, const float* eff, float decayScale, double bpm)
 {
     const float attack = eff[TrackParam::atk];
     const float hold = eff[TrackParam::hold];
-    float controls[kNumControls];
-    float freqMul = 1.0f;
     GenVoice& mainVoice = tr.voices[tr.mainVoice];
     if (tr.mainDef != nullptr && mainVoice.active)
     {
-        buildPatch (*tr.mainDef, tr.mainMut, w.a, w.b, w.c, controls, freqMul);
-        const float freq = tr.mainDef->freq * freqMul * tr.mainTranspose (((float) tr.note + w.pitch) / 12.0f);
-        mainVoice.setControls (controls, freq, decayScale, attack, hold, bpm);
+        const auto& patch = keptPatch (tr.mainPatch, *tr.mainDef, tr.mainMut, w.a, w.b, w.c);
+        const float freq = tr.mainDef->freq * patch.freqMul * tr.mainTranspose (((float) tr.note + w.pitch) / 12.0f);
+        mainVoice.setControls (patch.controls, freq, decayScale, attack, hold, bpm);
     }
     GenVoice& layerVoice = tr.voices[tr.layerVoice];
     if (tr.layerDef != nullptr && layerVoice.active)
     {
         const InstDef& ld = *tr.layerDef;
-        buildPatch (ld, tr.layerMut, ld.macros[0].def, ld.macros[1].def, ld.macros[2].def, controls, freqMul);
+        const auto& patch = keptPatch (tr.layerPatch, ld, tr.layerMut, ld.macros[0].def, ld.macros[1].def,
+                                       ld.macros[2].def);
         const float transpose = (float) tr.note + w.pitch + eff[TrackParam::laypitch];
-        const float freq = ld.freq * freqMul * tr.layerTranspose (transpose / 12.0f);
-        layerVoice.setControls (controls, freq, decayScale, attack, hold, bpm);
+        const float freq = ld.freq * patch.freqMul * tr.layerTranspose (transpose / 12.0f);
+        layerVoice.setControls (patch.controls, freq, decayScale, attack, hold, bpm);
     }
 }
 
