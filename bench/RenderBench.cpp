@@ -155,6 +155,21 @@ void BM_Idle (benchmark::State& state)
 }
 BENCHMARK (BM_Idle)->Unit (benchmark::kMicrosecond);
 
+// The same after the default project has played and stopped, once every tail has died away.
+void BM_IdleAfterPlaying (benchmark::State& state)
+{
+    Session s;
+    s.play();
+    for (int i = 0; i < 400; ++i)
+        s.block();
+    s.processor->engine.playing = false;
+    const auto& e = s.processor->engine;
+    for (int i = 0; i < 20000 && ! (e.fx1.dormant && e.fx2.dormant && e.master.rested); ++i)
+        s.block();
+    s.run (state);
+}
+BENCHMARK (BM_IdleAfterPlaying)->Unit (benchmark::kMicrosecond);
+
 // A light beat: kick, snare and hat of the default kit at 124 BPM.
 void BM_Beat124 (benchmark::State& state)
 {

@@ -31,8 +31,8 @@ int choiceIndex (float value, int lo, int hi) noexcept
 bool finite (float a, float b) noexcept { return std::isfinite (a) && std::isfinite (b); }
 
 // Filter states this small count as at rest. The filters are linear and stable, so what such states give is
-// below 1e-15 for ever after, even through the largest makeup, drive and volume. They need the bound: with FTZ
-// on, a filter's last tiny values can hold still instead of reaching zero.
+// below 1e-12 for ever after, even through the largest makeup, drive and volume. They need the bound: with
+// FTZ on, a filter's last tiny values can hold still instead of reaching zero.
 constexpr float restBound = 1e-20f;
 
 bool atRest (std::initializer_list<float> states) noexcept
@@ -194,8 +194,11 @@ bool MasterChain::equaliserAtRest (const float* gains) noexcept
     if (! designBands (gains))
         return true;
     for (int band = 0; band < 8; ++band)
-        if (std::abs (eqGain[band]) > 0.05f && ! atRest ({ eq[band].z1[0], eq[band].z1[1], eq[band].z2[0], eq[band].z2[1] }))
+    {
+        const Biquad& q = eq[band];
+        if (std::abs (eqGain[band]) > 0.05f && ! atRest ({ q.z1[0], q.z1[1], q.z2[0], q.z2[1] }))
             return false;
+    }
     return true;
 }
 

@@ -169,8 +169,6 @@ public:
     bool renderInFull = false;
     // The last call had silent input into a settled bus: its output was zeros and only the phases moved.
     bool dormant = false;
-    bool dormantExact = false; // settled to exact zeros, not only below the bound
-    bool quietInput = false;   // the current call's input is silent
 
     float sampleRate = 48000.0f;
     int lastType = -1;
@@ -224,6 +222,9 @@ private:
     void drive (const float* inL, const float* inR, float* outL, float* outR, int n, int type, const float* p) noexcept;
     void crusher (const float* inL, const float* inR, float* outL, float* outR, int n, const float* p) noexcept;
     void resonator (const float* inL, const float* inR, float* outL, float* outR, int n, const float* p) noexcept;
+
+    bool dormantExact = false; // settled to exact zeros, not only below the bound
+    bool quietInput = false;   // the current call's input is silent
 
     // Silence in and out: whether the type's feedback stays below 1 with these controls, whether the bus
     // holds nothing audible, and the running phases' move over n silent samples.

@@ -96,8 +96,8 @@ inline void wrapPhase (float& phase, float step, int count) noexcept
 // checks it; with FTZ on what is held then only shrinks), so the energy held stays below that of every line
 // sample at this bound: at most 2^19 samples a family, 1e-15 x 2^9.5 x 3.2 (a loop gain of 0.95) or about
 // 2e-12 for any sample of the bus's future output or of its difference from a bus that went on computing.
-// Past the master chain's largest gain (returns, equaliser, makeup, drive and volume, under 2000) that is
-// still below 1e-8. Where the gain can reach 1, only exact zeros count as silent.
+// Past the master chain's largest gains (returns, equaliser, makeup, drive and volume, together under 10^4)
+// that stays below 1e-7. Where the gain can reach 1, only exact zeros count as silent.
 inline constexpr float settleBound = 1e-15f;
 
 // |x| as its bits, which order like the magnitudes; a NaN's are larger than any number's.

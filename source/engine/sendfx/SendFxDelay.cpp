@@ -14,8 +14,6 @@ namespace
 {
     using sendfx::maxRun;
 
-    // The glided delay time for each sample of a run. Once a step no longer moves the time it never will,
-    // so a settled time is held without stepping; the result tells whether the run has one time.
     float glideCoefficient (float sampleRate) noexcept { return 1.0f - std::exp (-1.0f / (0.05f * sampleRate)); }
 
     double wowIncrement (float sampleRate) noexcept { return 0.7 / sampleRate; }
@@ -25,6 +23,8 @@ namespace
         return time + (target - time) * glide == time;
     }
 
+    // The glided delay time for each sample of a run. Once a step no longer moves the time it never will,
+    // so a settled time is held without stepping; the result tells whether the run has one time.
     bool glideRun (float& time, float target, float glide, float* out, int count) noexcept
     {
         if (glideSettled (time, target, glide))

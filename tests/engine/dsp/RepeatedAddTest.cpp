@@ -1,4 +1,5 @@
-// Repeated additions done at once land bit for bit where the one-at-a-time loop does, and stop where it would leave 0..1.
+// Repeated additions done at once land bit for bit where the one-at-a-time loop does, and stop where it
+// would leave 0..1.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -51,7 +52,8 @@ void sweep (uint32_t seed)
     for (int i = 0; i < 4000; ++i)
     {
         // Phases near 0, 1 and binade edges, steps from far below a spacing to a large share of the cycle.
-        const double where[] = { unit (gen), std::ldexp (unit (gen), -(int) (gen() % 40)), 1.0 - std::ldexp (unit (gen), -20) };
+        const double where[] = { unit (gen), std::ldexp (unit (gen), -(int) (gen() % 40)),
+                                 1.0 - std::ldexp (unit (gen), -20) };
         const T x = (T) where[gen() % 3];
         const T step = (T) ((gen() % 2 == 0 ? 1.0 : -1.0) * std::ldexp (1.0 + unit (gen), -(int) (gen() % 40)));
         if (! (x >= T (0) && x < T (1)))

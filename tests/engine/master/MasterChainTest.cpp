@@ -713,7 +713,7 @@ TEST (MasterChain, RestingSoundsAsComputingInFull)
         int calls = 0;
         while (! skipping->chain.rested && calls++ < 6000)
             silence (1);
-        ASSERT_TRUE (skipping->chain.rested) << "the filters come to rest within a minute " << skipping->chain.djHp[0].s1 << " " << skipping->chain.djHp[0].s2 << " " << skipping->chain.eq[0].z1[0] << " " << skipping->chain.eq[0].z2[0] << " " << skipping->chain.eq[7].z1[0];
+        ASSERT_TRUE (skipping->chain.rested) << "the filters come to rest within a minute";
         // The key alone, while the mix stays silent, moves the envelope of the resting chain.
         if (c.source != 0)
             for (int k = 0; k < 10; ++k)
