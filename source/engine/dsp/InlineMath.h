@@ -178,6 +178,23 @@ inline float log10 (float x) noexcept
     return select ((x > 0.0f) & (x < infinity), finite, special);
 }
 
+// Whether x holds nothing but zeros, of either sign; a NaN is not one. On the bits, so that it vectorises,
+// in stretches, so that sound is found early.
+inline bool allZero (const float* x, int n) noexcept
+{
+    constexpr int stretch = 64;
+    for (int start = 0; start < n; start += stretch)
+    {
+        const int end = std::min (start + stretch, n);
+        uint32_t bits = 0;
+        for (int i = start; i < end; ++i)
+            bits |= std::bit_cast<uint32_t> (x[i]) << 1;
+        if (bits != 0)
+            return false;
+    }
+    return true;
+}
+
 // The largest |x[i]|, NaNs passed over, 0 for none. Taken on the bits: for floats of one sign their order
 // is the integers' order, and an integer maximum vectorises where a float one may not.
 inline float peakOf (const float* x, int n) noexcept
