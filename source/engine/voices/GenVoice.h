@@ -5,6 +5,7 @@
 #include "engine/voices/VoiceMath.h"
 
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace trv
@@ -16,6 +17,7 @@ struct GenVoice
 {
     static constexpr int kNumControls = 32;
     static constexpr int kWorkSize = 8192;
+    static constexpr int kStretch = 32; // samples per pass of the kinds' render stages
 
     // Starts a hit. level already holds velocity, mutation gain and layer gain.
     void trigger (const InstDef& def, float level, int note, const SampleData* sample, unsigned seed) noexcept;
@@ -80,12 +82,31 @@ struct GenVoice
     double opPhase[4] {};
     float opEnv[4] {};
     float fb4 = 0.0f, fb2 = 0.0f;
+    voice::KeptDecay opDecay[4];
+    // fb x fb4 and fb x fb2 as the operator loop carries them, in double, and the depth fb they were
+    // carried with: a call at the same depth goes on from them, so that chunking doesn't change the sound.
+    double fbOffset4 = 0.0, fbOffset2 = 0.0;
+    float fbOffsetDepth = 0.0f;
 
     // Physical: up to twelve two-pole resonators, the exciter and the waveguide line
-    float y1[12] {}, y2[12] {}, inGain[12] {}, c1[12] {}, c2[12] {}, modeGain[12] {};
+    static constexpr int kMaxModes = 12;
+    float y1[kMaxModes] {}, y2[kMaxModes] {}, inGain[kMaxModes] {}, c1[kMaxModes] {}, c2[kMaxModes] {},
+        modeGain[kMaxModes] {};
     float excEnv = 0.0f, excLp = 0.0f, loopLp = 0.0f, shakeEnv = 0.0f;
     std::vector<float> work; // kWorkSize floats, sized by the engine's preparation
     int32_t writePos = 0, excLeft = 0;
+    voice::KeptDecay excDecay, shakeDecay;
+    voice::KeptExp2 excBrightness;
+    voice::KeptExp excLowpass, loopDecay;
+    // The modes' frequency ratios, pole radii and weights, kept with the controls they were worked out
+    // for, and the frequency the resonator coefficients were last tuned to: most calls repeat them all.
+    struct ModeTuning
+    {
+        int model = -1, count = 0;
+        float inharm = 0.0f, damping = 0.0f, decay = 0.0f, strikePos = 0.0f, tilt = 0.0f, rate = 0.0f;
+        float freq = std::numeric_limits<float>::quiet_NaN();
+        float ratio[kMaxModes] {}, radius[kMaxModes] {}, weight[kMaxModes] {};
+    } modeTuning;
 
     // Sample
     const SampleData* sample = nullptr;
@@ -145,6 +166,30 @@ private:
         releaseGain = g.releaseGain;
         if (g.ended)
             active = false;
+    }
+
+    // The gate, release and gain steps of the next m samples (at most kStretch), each sample's gain into
+    // gain. Returns how many samples play (fewer than m when the release ends among them) and sets
+    // decayFrom to the first of them in the decay stage (m when there is none).
+    int stretchGains (float* gain, int m, int& decayFrom) noexcept;
+
+    // A render call as stretches of at most kStretch samples: body (dest, gain, count, decayFrom) adds
+    // count samples to dest after their gate steps. Returns false once the release has ended the voice.
+    template <class Body>
+    [[gnu::always_inline]] bool forEachStretch (float* out, int n, Body&& body) noexcept
+    {
+        for (int done = 0; done < n;)
+        {
+            const int m = n - done < kStretch ? n - done : kStretch;
+            float gain[kStretch];
+            int decayFrom = 0; // the first sample, after its gate step, in the decay stage
+            const int count = stretchGains (gain, m, decayFrom);
+            body (out + done, gain, count, decayFrom);
+            done += m;
+            if (count < m)
+                return false; // the release ended inside the stretch
+        }
+        return true;
     }
 
     // The release fade per sample: 0.9965 at 48 kHz, about 55 ms to silence at any rate.

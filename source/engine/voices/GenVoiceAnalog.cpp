@@ -23,7 +23,7 @@ using inlinemath::select;
 constexpr int32_t kVirtualAnalog = 2;
 constexpr float kTwoPi = 6.28318530717959f;
 constexpr float kHalfMaxStep = 0.45f;
-constexpr int kStretch = 32; // samples per pass of the render stages
+constexpr int kStretch = GenVoice::kStretch;
 
 // Phases that run past a cycle keep only their fraction: a step may exceed a whole cycle.
 inline double wrap (double p) noexcept
@@ -306,44 +306,12 @@ TRV_VECTOR_CLONES void GenVoice::renderAnalog (float* out, int n) noexcept
         for (int k = 0; k < 6; ++k)
             metalInc[k] = (double) (freq * 0.5f * kMetalRatios[k] / fs);
     const float noiseGain = noiseMode == 1 ? 2.0f * noiseRes + 1.0f : 1.0f;
-    const float relFactor = releaseFactor();
 
     // The call runs stage by stage over stretches of up to kStretch samples, each stage a plain loop
     // whose choices (waves, which sources run) are made once outside it. Every sample sees the same
     // arithmetic, in the same order, as a loop doing all stages per sample would.
-    for (int done = 0; done < n;)
-    {
-        const int m = std::min (n - done, kStretch);
-        float* const dest = out + done;
-        done += m;
-
-        // Gate, release and gain; the release may end the voice inside the stretch.
-        float gain[kStretch];
-        int decayFrom = m; // the first sample, after its gate step, in the decay stage
-        int count = m;
-        if (stage == 2 && ! releasing)
-        {
-            // Past attack and hold and not released, the usual case: the gain stands still.
-            std::fill_n (gain, m, releaseGain * gate * level);
-            decayFrom = 0;
-        }
-        else
-        {
-            Gate gs = gateFor();
-            for (int i = 0; i < m; ++i)
-            {
-                gain[i] = gs.step (relFactor);
-                if (gain[i] < 0.0f)
-                {
-                    count = i;
-                    break;
-                }
-                if (gs.stage == 2 && decayFrom == m)
-                    decayFrom = i;
-            }
-            storeGate (gs);
-        }
-
+    const bool sounding = forEachStretch (out, n, [&] (float* dest, const float* gain, int count, int decayFrom)
+                                                      __attribute__ ((always_inline)) {
         // Envelopes, each at its value before the sample's own decay step. Without oscillator 3 the noise
         // takes every random draw, so its draws run here too: the two chains overlap.
         float pitchAt[kStretch], fmAt[kStretch], clickAt[kStretch], ampAt[kStretch], noiseAt[kStretch];
@@ -606,10 +574,9 @@ TRV_VECTOR_CLONES void GenVoice::renderAnalog (float* out, int n) noexcept
 
         for (int i = 0; i < count; ++i)
             dest[i] += x[i] * gain[i];
-
-        if (count < m)
-            return; // the release ended inside the stretch
-    }
+    });
+    if (! sounding)
+        return;
 
     if (stage == 2 && clapLeft <= 0)
     {
