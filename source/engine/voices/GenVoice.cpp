@@ -125,6 +125,18 @@ int GenVoice::stretchGains (float* gain, int m, int& decayFrom) noexcept
     return count;
 }
 
+bool GenVoice::nextStretch (float* out, int n, int& done, Stretch& s) noexcept
+{
+    if (s.releaseEnded || done >= n)
+        return false;
+    const int m = std::min (n - done, kStretch);
+    s.dest = out + done;
+    s.count = stretchGains (s.gain, m, s.decayFrom);
+    s.releaseEnded = s.count < m;
+    done += m;
+    return true;
+}
+
 void GenVoice::render (float* out, int n) noexcept
 {
     if (! active || def == nullptr || engine < kAnalog || engine > kInput)

@@ -19,6 +19,16 @@ struct GenVoice
     static constexpr int kWorkSize = 8192;
     static constexpr int kStretch = 32; // samples per pass of the kinds' render stages
 
+    // A stretch of a render call, at most kStretch samples, after their gate, release and gain steps.
+    struct Stretch
+    {
+        float* dest = nullptr;     // where its samples are added
+        int count = 0;             // how many play: fewer than the stretch when the release ends the voice
+        int decayFrom = 0;         // the first of them, after its gate step, in the decay stage
+        bool releaseEnded = false; // the voice has turned inactive in it
+        float gain[kStretch];
+    };
+
     // Starts a hit. level already holds velocity, mutation gain and layer gain.
     void trigger (const InstDef& def, float level, int note, const SampleData* sample, unsigned seed) noexcept;
 
@@ -168,29 +178,14 @@ private:
             active = false;
     }
 
+    // Steps s on to the next stretch of out[0..n), done samples being behind it. False when the call is
+    // done or the release has ended the voice.
+    bool nextStretch (float* out, int n, int& done, Stretch& s) noexcept;
+
     // The gate, release and gain steps of the next m samples (at most kStretch), each sample's gain into
     // gain. Returns how many samples play (fewer than m when the release ends among them) and sets
     // decayFrom to the first of them in the decay stage (m when there is none).
     int stretchGains (float* gain, int m, int& decayFrom) noexcept;
-
-    // A render call as stretches of at most kStretch samples: body (dest, gain, count, decayFrom) adds
-    // count samples to dest after their gate steps. Returns false once the release has ended the voice.
-    template <class Body>
-    [[gnu::always_inline]] bool forEachStretch (float* out, int n, Body&& body) noexcept
-    {
-        for (int done = 0; done < n;)
-        {
-            const int m = n - done < kStretch ? n - done : kStretch;
-            float gain[kStretch];
-            int decayFrom = 0; // the first sample, after its gate step, in the decay stage
-            const int count = stretchGains (gain, m, decayFrom);
-            body (out + done, gain, count, decayFrom);
-            done += m;
-            if (count < m)
-                return false; // the release ended inside the stretch
-        }
-        return true;
-    }
 
     // The release fade per sample: 0.9965 at 48 kHz, about 55 ms to silence at any rate.
     float releaseFactor() const noexcept { return 0.9965f - 0.0015f * (48000.0f / rate - 1.0f); }

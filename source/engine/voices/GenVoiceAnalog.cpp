@@ -310,8 +310,13 @@ TRV_VECTOR_CLONES void GenVoice::renderAnalog (float* out, int n) noexcept
     // The call runs stage by stage over stretches of up to kStretch samples, each stage a plain loop
     // whose choices (waves, which sources run) are made once outside it. Every sample sees the same
     // arithmetic, in the same order, as a loop doing all stages per sample would.
-    const bool sounding = forEachStretch (out, n, [&] (float* dest, const float* gain, int count, int decayFrom)
-                                                      __attribute__ ((always_inline)) {
+    Stretch s;
+    for (int done = 0; nextStretch (out, n, done, s);)
+    {
+        float* const dest = s.dest;
+        const float* const gain = s.gain;
+        const int count = s.count, decayFrom = s.decayFrom;
+
         // Envelopes, each at its value before the sample's own decay step. Without oscillator 3 the noise
         // takes every random draw, so its draws run here too: the two chains overlap.
         float pitchAt[kStretch], fmAt[kStretch], clickAt[kStretch], ampAt[kStretch], noiseAt[kStretch];
@@ -574,8 +579,8 @@ TRV_VECTOR_CLONES void GenVoice::renderAnalog (float* out, int n) noexcept
 
         for (int i = 0; i < count; ++i)
             dest[i] += x[i] * gain[i];
-    });
-    if (! sounding)
+    }
+    if (s.releaseEnded)
         return;
 
     if (stage == 2 && clapLeft <= 0)

@@ -207,8 +207,11 @@ TRV_VECTOR_CLONES void GenVoice::renderFm (float* out, int n) noexcept
     }
     Feedback feedback4 { op.fb, fb4, fbOffset4 }, feedback2 { op.fb, fb2, fbOffset2 };
 
-    const bool sounding = forEachStretch (out, n, [&] (float* dest, const float* gain, int count, int decayFrom)
-                                                      __attribute__ ((always_inline)) {
+    Stretch s;
+    for (int done = 0; nextStretch (out, n, done, s);)
+    {
+        const int count = s.count;
+
         // Envelopes, each at its value before the sample's own decay step.
         float pitchAt[kStretch], clickAt[kStretch], noiseAt[kStretch];
         {
@@ -223,7 +226,7 @@ TRV_VECTOR_CLONES void GenVoice::renderFm (float* out, int n) noexcept
                 ce *= clickFactor;
                 for (int k = 0; k < 4; ++k)
                     op.env[k][i] = oe[k];
-                if (i >= decayFrom)
+                if (i >= s.decayFrom)
                 {
                     ne *= noiseFactor;
                     for (int k = 0; k < 4; ++k)
@@ -260,16 +263,15 @@ TRV_VECTOR_CLONES void GenVoice::renderFm (float* out, int n) noexcept
                 v[i] += noise.out[i];
 
         for (int i = 0; i < count; ++i)
-            dest[i] += (clickAt[i] * clickLevel + v[i]) * gain[i];
-
-    });
+            s.dest[i] += (clickAt[i] * clickLevel + v[i]) * s.gain[i];
+    }
     fb4 = feedback4.state;
     fb2 = feedback2.state;
     fbOffset4 = feedback4.offset;
     fbOffset2 = feedback2.offset;
     fbOffsetDepth = op.fb;
 
-    if (sounding && stage == 2)
+    if (active && stage == 2)
     {
         // What the carriers of the algorithm still sound.
         float remaining = op.heard[0] * opEnv[0] + (noiseRuns ? noiseEnv : 0.0f);

@@ -42,9 +42,12 @@ struct Modal
 
 // The delay line, read D samples behind the write position, through a low-passed loop of gain G.
 template <bool Tube, bool Wires>
-[[gnu::always_inline]] inline void runWaveguide (GenVoice& v, const Waveguide& k, const float* gain, float* dest,
-                                                 int count) noexcept
+[[gnu::always_inline]] inline void runWaveguide (GenVoice& v, const Waveguide& k,
+                                                 const GenVoice::Stretch& stretch) noexcept
 {
+    const float* const gain = stretch.gain;
+    float* const dest = stretch.dest;
+    const int count = stretch.count;
     float* const line = v.work.data();
     uint32_t x32 = v.rng;
     int32_t excLeft = v.excLeft, writePos = v.writePos;
@@ -104,9 +107,11 @@ template <bool Tube, bool Wires>
 // each waits only on its own last two samples. Stage by stage over the stretch, each loop waits only on
 // its own chain.
 template <bool Shaker, bool Wires>
-[[gnu::always_inline]] inline void runModal (GenVoice& v, const Modal& k, const float* gain, float* dest, int count,
-                                             int decayFrom) noexcept
+[[gnu::always_inline]] inline void runModal (GenVoice& v, const Modal& k, const GenVoice::Stretch& stretch) noexcept
 {
+    const float* const gain = stretch.gain;
+    float* const dest = stretch.dest;
+    const int count = stretch.count, decayFrom = stretch.decayFrom;
     using Modes = float __attribute__ ((vector_size (16)));
     constexpr int kVectors = kMaxModes / 4;
     Modes y1[kVectors], y2[kVectors], in[kVectors], c1[kVectors], c2[kVectors], weight[kVectors];
@@ -317,23 +322,19 @@ TRV_VECTOR_CLONES void GenVoice::renderPhysical (float* out, int n) noexcept
                   shakeDecay (decay, fs), wiresLevel, wiresFactor, pitchFactor };
     }
 
-    const bool sounding = forEachStretch (out, n, [&] (float* dest, const float* gain, int count, int decayFrom)
-                                                      __attribute__ ((always_inline)) {
+    Stretch s;
+    for (int done = 0; nextStretch (out, n, done, s);)
+    {
         if (model == kString)
-            wires ? runWaveguide<false, true> (*this, guide, gain, dest, count)
-                  : runWaveguide<false, false> (*this, guide, gain, dest, count);
+            wires ? runWaveguide<false, true> (*this, guide, s) : runWaveguide<false, false> (*this, guide, s);
         else if (model == kTube)
-            wires ? runWaveguide<true, true> (*this, guide, gain, dest, count)
-                  : runWaveguide<true, false> (*this, guide, gain, dest, count);
+            wires ? runWaveguide<true, true> (*this, guide, s) : runWaveguide<true, false> (*this, guide, s);
         else if (model == kShaker)
-            wires ? runModal<true, true> (*this, modal, gain, dest, count, decayFrom)
-                  : runModal<true, false> (*this, modal, gain, dest, count, decayFrom);
+            wires ? runModal<true, true> (*this, modal, s) : runModal<true, false> (*this, modal, s);
         else
-            wires ? runModal<false, true> (*this, modal, gain, dest, count, decayFrom)
-                  : runModal<false, false> (*this, modal, gain, dest, count, decayFrom);
-
-    });
-    if (! sounding)
+            wires ? runModal<false, true> (*this, modal, s) : runModal<false, false> (*this, modal, s);
+    }
+    if (s.releaseEnded)
         return;
 
     if (stage == 2)
