@@ -347,6 +347,23 @@ TEST (PhysicalVoice, LineReadsStayInsideTheLine)
     EXPECT_LT (probe::peakOf (out, 0, out.size()), 4.0f);
 }
 
+TEST (PhysicalVoice, AVoiceWithoutItsLinePlaysOnlyTheModalModels)
+{
+    juce::ScopedNoDenormals noDenormals;
+    // Before the engine's preparation sizes the line, a waveguide has nowhere to run: it ends, silent.
+    struct Case { int model; bool plays; };
+    for (const Case& c : { Case { kString, false }, Case { kTube, false }, Case { kMembrane, true },
+                           Case { kShaker, true } })
+    {
+        const trv::InstDef inst = probe::makeInst (trv::Engine::Physical, 200.0f);
+        trv::GenVoice v;
+        v.trigger (inst, 1.0f, 0, nullptr, 1);
+        const auto out = probe::run (v, physFeed (c.model, 200.0f, { { 4, 0.5f }, { 7, 0.5f }, { 15, 1.0f } }), 4800);
+        EXPECT_EQ (v.active, c.plays) << "model " << c.model;
+        EXPECT_EQ (probe::peakOf (out, 0, out.size()) > 0.0f, c.plays) << "model " << c.model;
+    }
+}
+
 TEST (PhysicalVoice, ShakerGrainsEvenAtDensityZero)
 {
     juce::ScopedNoDenormals noDenormals;
