@@ -15,6 +15,7 @@
 #include "model/DrumData.h"
 #include "model/ParamDefs.h"
 #include "omb/WavetableBank.h"
+#include "plugin/MessageThreadHold.h"
 #include "plugin/MidiMap.h"
 #include "plugin/SampleData.h"
 
@@ -56,6 +57,11 @@ public:
     // "Korvane" in the user's Music folder, created when missing.
     static juce::File userFolder();
 
+private:
+    // First, so that it is destroyed last: see the destructor.
+    MessageThreadHold teardownHold;
+
+public:
     juce::AudioProcessorValueTreeState apvts;
     trv::DrumEngine engine;
     juce::RangedAudioParameter* trackParams[trv::kNumTracks][trv::kNumTrackParams] {};
