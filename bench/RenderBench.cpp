@@ -90,6 +90,25 @@ struct Session
         setPlain (g[compon], 1.0f);
     }
 
+    // Pattern 0 reduced to a plain beat: kick on the quarters, snare on 2 and 4, hats on the eighths; the
+    // other five tracks empty. The kit, sends and master stay as a new instance has them.
+    void kickSnareHat (float tempo)
+    {
+        setPlain (processor->globalParams[trv::GlobalParam::tempo], tempo);
+        const juce::SpinLock::ScopedLockType lock (processor->engine.lock);
+        auto& tracks = processor->project->patterns[0].tracks;
+        for (auto& track : tracks)
+            for (auto& step : track.steps)
+                step = trv::Step();
+        for (int s = 0; s < 16; ++s)
+        {
+            tracks[0].steps[s].on = s % 4 == 0;
+            tracks[1].steps[s].on = s % 8 == 4;
+            tracks[2].steps[s].on = s % 2 == 0;
+        }
+        processor->engine.curPattern = 0;
+    }
+
     void play() { processor->engine.playing = true; }
 
     void run (benchmark::State& state)
@@ -127,6 +146,39 @@ void BM_DefaultProjectPlaying (benchmark::State& state)
     s.run (state);
 }
 BENCHMARK (BM_DefaultProjectPlaying)->Unit (benchmark::kMicrosecond);
+
+// A new instance left alone: transport stopped, nothing sounding, silent input.
+void BM_Idle (benchmark::State& state)
+{
+    Session s;
+    s.run (state);
+}
+BENCHMARK (BM_Idle)->Unit (benchmark::kMicrosecond);
+
+// The same after the default project has played and stopped, once every tail has died away.
+void BM_IdleAfterPlaying (benchmark::State& state)
+{
+    Session s;
+    s.play();
+    for (int i = 0; i < 400; ++i)
+        s.block();
+    s.processor->engine.playing = false;
+    const auto& e = s.processor->engine;
+    for (int i = 0; i < 20000 && ! (e.fx1.dormant && e.fx2.dormant && e.master.rested); ++i)
+        s.block();
+    s.run (state);
+}
+BENCHMARK (BM_IdleAfterPlaying)->Unit (benchmark::kMicrosecond);
+
+// A light beat: kick, snare and hat of the default kit at 124 BPM.
+void BM_Beat124 (benchmark::State& state)
+{
+    Session s;
+    s.kickSnareHat (124.0f);
+    s.play();
+    s.run (state);
+}
+BENCHMARK (BM_Beat124)->Unit (benchmark::kMicrosecond);
 
 // (b) The stress case: eight tracks of the heaviest analog instrument, every step on with 8 repeats,
 // both sends on their most expensive types, equaliser and compressor on.

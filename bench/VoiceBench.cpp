@@ -1,5 +1,4 @@
-// Renders one voice of each analog and wavetable instrument, and of the Sampler and Stretch, as the track
-// does and reports how much faster than real time.
+// Renders one voice of an instrument as the track does and reports how much faster than real time it runs.
 #include <benchmark/benchmark.h>
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -11,43 +10,48 @@
 #include <chrono>
 #include <cmath>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace
 {
-// Hits of the instrument chunk by chunk, a new one whenever the last has ended; `adjust` edits the
-// controls the patch gives before every chunk.
-template <typename Adjust>
-void playHits (benchmark::State& state, const trv::InstDef& def, Adjust adjust,
-               const trv::SampleData* sample = nullptr)
+constexpr float kRate = 48000.0f;
+constexpr int kChunk = 32, kChunksPerCall = 16;
+
+// One voice of def with the given mutation, retriggered whenever it ends; `slots` override patch values.
+void renderVoice (benchmark::State& state, const trv::InstDef& def, int mutation,
+                  const std::vector<std::pair<int, float>>& slots = {}, const trv::SampleData* sample = nullptr)
 {
     juce::ScopedNoDenormals noDenormals;
-    constexpr float rate = 48000.0f;
-    constexpr int chunk = 32, chunksPerCall = 16;
-
     trv::GenVoice voice;
-    voice.rate = rate;
+    voice.rate = kRate;
     voice.work.assign (trv::GenVoice::kWorkSize, 0.0f);
-    float out[chunk] {};
+    float out[kChunk] {};
     float ctrl[trv::GenVoice::kNumControls];
     unsigned seed = 1;
     for (auto _ : state)
     {
-        for (int c = 0; c < chunksPerCall; ++c)
+        for (int c = 0; c < kChunksPerCall; ++c)
         {
             if (! voice.active)
                 voice.trigger (def, 1.0f, 0, sample, seed++);
             float freqMul = 1.0f;
-            trv::buildPatch (def, 0, def.macros[0].def, def.macros[1].def, def.macros[2].def, ctrl, freqMul);
-            adjust (ctrl);
+            trv::buildPatch (def, mutation, def.macros[0].def, def.macros[1].def, def.macros[2].def, ctrl, freqMul);
+            for (auto [slot, value] : slots)
+                ctrl[slot] = value;
             voice.setControls (ctrl, def.freq * freqMul, 1.0f, 0.0f, 0.0f, 120.0);
-            voice.render (out, chunk);
+            voice.render (out, kChunk);
         }
         benchmark::DoNotOptimize (out[0]);
     }
     state.SetLabel (def.name);
-    state.counters["x_realtime"] = benchmark::Counter (double (chunk * chunksPerCall) / rate,
+    state.counters["x_realtime"] = benchmark::Counter (double (kChunk * kChunksPerCall) / kRate,
                                                        benchmark::Counter::kIsIterationInvariantRate);
 }
+
+const trv::InstDef& named (const char* name) { return trv::instrument (trv::findInstrument (name)); }
+
+constexpr int kFeedback = 5; // the FM mutation "Feedback"
 
 // A four-second 220 Hz tone at 44.1 kHz, resampled to the voice's rate like a loaded file.
 const trv::SampleData& benchSample()
@@ -66,7 +70,7 @@ const trv::SampleData& benchSample()
 
 static void BM_AnalogVoice (benchmark::State& state)
 {
-    playHits (state, trv::instrument ((int) state.range (0)), [] (float*) {});
+    renderVoice (state, trv::instrument ((int) state.range (0)), 0);
 }
 BENCHMARK (BM_AnalogVoice)->DenseRange (0, 23)->Unit (benchmark::kMicrosecond);
 
@@ -82,16 +86,38 @@ static void BM_WavetableVoice (benchmark::State& state)
     while (table != 0 && omb::WavetableBank::get (table) == omb::WavetableBank::get (0))
         std::this_thread::sleep_for (std::chrono::milliseconds (1));
 
-    playHits (state, def, [] (float* controls) {
-        controls[11] = 1.0f; // fold
-        controls[12] = 0.5f; // detune
-    });
+    renderVoice (state, def, 0, { { 11, 1.0f }, { 12, 0.5f } }); // fold and detune
 }
 BENCHMARK (BM_WavetableVoice)->DenseRange (24, 29)->Unit (benchmark::kMicrosecond);
+
+// The heavy kinds of the stress case: FM with feedback and the twelve-mode Plate and Bell.
+static void BM_FmCymbalFeedback (benchmark::State& state) { renderVoice (state, named ("FM Cymbal"), kFeedback); }
+BENCHMARK (BM_FmCymbalFeedback)->Unit (benchmark::kMicrosecond);
+
+static void BM_FmBassFeedback (benchmark::State& state) { renderVoice (state, named ("FM Bass"), kFeedback); }
+BENCHMARK (BM_FmBassFeedback)->Unit (benchmark::kMicrosecond);
+
+static void BM_PlateTwelveModes (benchmark::State& state)
+{
+    renderVoice (state, named ("Plate"), 0, { { 13, 12.0f } });
+}
+BENCHMARK (BM_PlateTwelveModes)->Unit (benchmark::kMicrosecond);
+
+static void BM_BellModalTwelveModes (benchmark::State& state)
+{
+    renderVoice (state, named ("Bell Modal"), 0, { { 13, 12.0f } });
+}
+BENCHMARK (BM_BellModalTwelveModes)->Unit (benchmark::kMicrosecond);
+
+static void BM_Pluck (benchmark::State& state) { renderVoice (state, named ("Pluck"), 0); }
+BENCHMARK (BM_Pluck)->Unit (benchmark::kMicrosecond);
+
+static void BM_Shaker (benchmark::State& state) { renderVoice (state, named ("Shaker"), 0); }
+BENCHMARK (BM_Shaker)->Unit (benchmark::kMicrosecond);
 
 // The Sampler (46) and the Stretch (48).
 static void BM_SampleVoice (benchmark::State& state)
 {
-    playHits (state, trv::instrument ((int) state.range (0)), [] (float*) {}, &benchSample());
+    renderVoice (state, trv::instrument ((int) state.range (0)), 0, {}, &benchSample());
 }
 BENCHMARK (BM_SampleVoice)->Arg (46)->Arg (48)->Unit (benchmark::kMicrosecond);

@@ -82,9 +82,12 @@ void DrumEngine::process (IO& ioRecord, const float (*trackValues)[kNumTrackPara
         return;
 
     const juce::SpinLock::ScopedLockType sl (lock);
+    fx1.renderInFull = fx2.renderInFull = master.renderInFull = renderInFull;
 
     std::memcpy (trackVals, trackValues, sizeof (trackVals));
     std::memcpy (globalVals, globals, sizeof (globalVals));
+    for (auto& tr : tracks)
+        tr.effFresh = false;
 
     if (stopVoices.exchange (false))
         for (auto& tr : tracks)
@@ -128,6 +131,8 @@ void DrumEngine::process (IO& ioRecord, const float (*trackValues)[kNumTrackPara
     scheduleNoteOffs (n);
 
     runSegments (n, notes);
+    for (int t = 0; t < kNumTracks; ++t)
+        settleIdle (t);
     flushNoteOffs();
 
     mixMaster (n);

@@ -92,6 +92,17 @@ public:
             double bpm = 0.0, inc = 0.0;
         } lfoStep;
 
+        // The latest voice patch built for the main and the layer instrument, with what it was built from:
+        // chunks mostly repeat it.
+        struct KeptPatch
+        {
+            const InstDef* def = nullptr;
+            int mutation = 0;
+            float a = 0.0f, b = 0.0f, c = 0.0f;
+            float controls[GenVoice::kNumControls] {};
+            float freqMul = 1.0f;
+        } mainPatch, layerPatch;
+
         TrackTone tone; // drive, filter with its envelope, insert effect
         float inEnv = 0.0f;
         float panGain[2] {};
@@ -100,8 +111,13 @@ public:
         voice::KeptExp2 mainTranspose, layerTranspose, decayStretch; // 2^x of the pitches and the decay
         float level = 0.0f;
         int tail = 0;
+        // An open idle stretch: chunks of idleLength samples (0: none open) after the one that opened it,
+        // counted but not yet stepped.
+        int idleLength = 0;
+        int idleChunks = 0;
 
         float eff[kNumTrackParams] {};
+        bool effFresh = false; // eff holds this call's values under the current locks
         float lockValue[kNumTrackParams] {};
         bool lockOn[kNumTrackParams] {};
         bool lockAny = false;
@@ -190,6 +206,9 @@ public:
     SendFx fx1, fx2;
     MasterChain master; // equaliser, compressor, DJ filter, drive, volume and their state
     IO* io = nullptr;
+    // Tests only: every stage computes in full, skipping no work on silence, for comparison with the
+    // skipping paths.
+    bool renderInFull = false;
 
     friend struct EngineProbe; // lets tests read the work buffers of a call
 
@@ -251,6 +270,9 @@ private:
 
     // Tracks (DrumRender.cpp)
     void renderChunk (int offset, int n);
+    void renderTrackChunk (int t, int offset, int n);
+    float trackLfo (int t, int n, int chunks, int target);
+    void settleIdle (int t);
     void mixMaster (int n);
 
     float rngDraw();

@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "model/DefaultProject.h"
+#include "model/Instruments.h"
 #include "model/ParamDefs.h"
 
 #include <cstdlib>
@@ -331,4 +332,52 @@ TEST_P (HostLoad, Shows341ParametersWithTheirIdsNamesGroupsAndDefaults)
                 break;
         }
     }
+}
+
+// Every instrument but the live input, at every mutation, played on track 1 by a MIDI note as a DAW
+// would: each hit is audible, finite and within full scale after the master chain.
+TEST_P (HostLoad, EveryInstrumentAtEveryMutationPlaysAHit)
+{
+    auto& p = plugin();
+    const juce::String format (GetParam());
+    juce::AudioProcessorParameter* inst = nullptr;
+    juce::AudioProcessorParameter* mut = nullptr;
+    for (auto* q : p.getParameters())
+    {
+        const auto id = addedByWrapper (p, q) ? juce::String() : hostedId (format, *q);
+        if (id == (format == "VST3" ? vst3IdOf ("t1_inst") : "t1_inst"))
+            inst = q;
+        if (id == (format == "VST3" ? vst3IdOf ("t1_mut") : "t1_mut"))
+            mut = q;
+    }
+    ASSERT_NE (inst, nullptr);
+    ASSERT_NE (mut, nullptr);
+
+    constexpr double rate = 48000.0;
+    constexpr int block = 512, blocks = 94; // about a second after the note
+    juce::AudioBuffer<float> buffer (juce::jmax (p.getTotalNumInputChannels(), p.getTotalNumOutputChannels()), block);
+    for (int i = 0; i < trv::kNumInstruments - 1; ++i)
+        for (int m = 0; m < trv::kNumMutations; ++m)
+        {
+            // A fresh preparation silences whatever the previous case left ringing.
+            p.prepareToPlay (rate, block);
+            inst->setValue ((float) i / (float) (trv::kNumInstruments - 1));
+            mut->setValue ((float) m / (float) (trv::kNumMutations - 1));
+            float peak = 0.0f;
+            for (int b = -2; b < blocks; ++b)
+            {
+                buffer.clear();
+                juce::MidiBuffer midi;
+                if (b == 0)
+                    midi.addEvent (juce::MidiMessage::noteOn (1, 36, (juce::uint8) 127), 0);
+                p.processBlock (buffer, midi);
+                if (b >= 0)
+                    peak = std::max (peak, peakOf (buffer));
+            }
+            const auto what = juce::String (trv::instrument (i).name) + ", mutation " + juce::String (m);
+            EXPECT_TRUE (std::isfinite (peak)) << what;
+            EXPECT_GT (peak, 0.01f) << what << " is not audible";
+            EXPECT_LE (peak, 1.0f) << what;
+            p.releaseResources();
+        }
 }

@@ -12,6 +12,28 @@ namespace
 {
 // Stores through a volatile pointer so the compiler cannot drop an allocation that is never used.
 void* volatile escape = nullptr;
+
+// A processor in a host whose own transport stands still, prepared for blocks of 512.
+struct StillHost
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    TarvikProcessor processor;
+    FakeHost host { processor, 48000.0, 4096 };
+
+    StillHost()
+    {
+        host.head.playing = false;
+        host.prepare (512);
+    }
+};
+
+void expectNoneOnTheAudioThread (const RealTimeCounts& tally, const char* what = "")
+{
+    EXPECT_EQ (tally.allocations, 0) << what;
+    EXPECT_EQ (tally.frees, 0) << what;
+    EXPECT_EQ (tally.mutexLocks, 0) << what;
+    EXPECT_EQ (tally.waits, 0) << what;
+}
 } // namespace
 
 // The watch itself must see what it is meant to catch, or the tests below prove nothing.
@@ -98,10 +120,7 @@ TEST (RealTime, ProcessBlockNeverAllocatesLocksOrWaits)
             host.midi.clear();
         }
         EXPECT_GT (processor.engine.hitCount[0].load(), 0) << c.what;
-        EXPECT_EQ (tally.allocations, 0) << c.what;
-        EXPECT_EQ (tally.frees, 0) << c.what;
-        EXPECT_EQ (tally.mutexLocks, 0) << c.what;
-        EXPECT_EQ (tally.waits, 0) << c.what;
+        expectNoneOnTheAudioThread (tally, c.what);
     }
 }
 
@@ -109,11 +128,9 @@ TEST (RealTime, ProcessBlockNeverAllocatesLocksOrWaits)
 // equaliser and compressor working, and a bus that turns non-finite restarting on the audio thread.
 TEST (RealTime, EveryEffectRingingAllocatesNothing)
 {
-    juce::ScopedJuceInitialiser_GUI juce;
-    TarvikProcessor processor;
-    FakeHost host (processor, 48000.0, 4096);
-    host.head.playing = false;
-    host.prepare (512);
+    StillHost still;
+    auto& processor = still.processor;
+    auto& host = still.host;
     processor.engine.playing = true;
 
     auto set = [] (juce::RangedAudioParameter* p, float plain) { p->setValueNotifyingHost (p->convertTo0to1 (plain)); };
@@ -153,8 +170,35 @@ TEST (RealTime, EveryEffectRingingAllocatesNothing)
         host.block (sizes[i % 8], &tally);
     }
     EXPECT_GT (processor.engine.hitCount[7].load(), 0);
-    EXPECT_EQ (tally.allocations, 0);
-    EXPECT_EQ (tally.frees, 0);
-    EXPECT_EQ (tally.mutexLocks, 0);
-    EXPECT_EQ (tally.waits, 0);
+    expectNoneOnTheAudioThread (tally);
+}
+
+// Stopping until every tail has ended, so that the idle tracks, the send buses and the master chain take
+// their shortcuts through silence, then playing again: none of it allocates, locks or waits either.
+TEST (RealTime, SleepingThroughSilenceAndWakingAllocateNothing)
+{
+    StillHost still;
+    auto& processor = still.processor;
+    auto& host = still.host;
+    const auto asleep = [&processor] {
+        const auto& e = processor.engine;
+        return e.fx1.dormant && e.fx2.dormant && e.master.rested;
+    };
+
+    RealTimeCounts tally;
+    for (int round = 0; round < 2; ++round)
+    {
+        processor.engine.playing = true;
+        const int sizes[] = { 512, 17, 4096, 300 };
+        for (int i = 0; i < 400; ++i)
+            host.block (sizes[i % 4], &tally);
+        EXPECT_FALSE (asleep()) << round;
+        processor.engine.playing = false;
+        for (int i = 0; i < 8000 && ! asleep(); ++i)
+            host.block (512, &tally);
+        EXPECT_TRUE (asleep()) << round;
+        for (int i = 0; i < 100; ++i)
+            host.block (sizes[i % 4], &tally);
+    }
+    expectNoneOnTheAudioThread (tally);
 }

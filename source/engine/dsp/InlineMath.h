@@ -73,14 +73,31 @@ namespace detail
         return x + x * x2 * p;
     }
 
-    // sin (2 pi u) for u in -0.5..0.5: the sine is symmetric about a quarter turn, and 0.5 - |u| is exact
-    // wherever it is the smaller one.
-    inline double sinOfTurn (double u) noexcept
+    // The same series in Estrin's order, pairs of terms and then pairs of pairs: its result is ready in
+    // about half the time, at two more operations.
+    inline double sinOfQuarterTurnSoon (double v) noexcept
+    {
+        const double x = v * twoPi;
+        const double x2 = x * x;
+        const double x4 = x2 * x2;
+        const double p01 = -1.0 / 6.0 + x2 * (1.0 / 120.0);
+        const double p23 = -1.0 / 5040.0 + x2 * (1.0 / 362880.0);
+        const double p45 = -1.0 / 39916800.0 + x2 * (1.0 / 6227020800.0);
+        const double p67 = -1.0 / 1307674368000.0 + x2 * (1.0 / 355687428096000.0);
+        return x + (x * x2) * ((p01 + x4 * p23) + (x4 * x4) * (p45 + x4 * p67));
+    }
+
+    // u in -0.5..0.5 as the v in 0..0.25 with sin (2 pi v) = |sin (2 pi u)|: the sine is symmetric about
+    // a quarter turn, and 0.5 - |u| is exact wherever it is the smaller one.
+    inline double quarterOfTurn (double u) noexcept
     {
         const double w = std::abs (u);
         const double folded = 0.5 - w;
-        return std::copysign (sinOfQuarterTurn (folded < w ? folded : w), u);
+        return folded < w ? folded : w;
     }
+
+    // sin (2 pi u) for u in -0.5..0.5; the sign goes on last, so that -0 stays -0.
+    inline double sinOfTurn (double u) noexcept { return std::copysign (sinOfQuarterTurn (quarterOfTurn (u)), u); }
 
     // cos (2 pi u) = sin (2 pi (0.25 - |u|)), exact for the |u| near 0.25 where the cosine is small.
     inline double cosOfTurn (double u) noexcept { return sinOfQuarterTurn (0.25 - std::abs (u)); }
@@ -110,6 +127,16 @@ namespace detail
 } // namespace detail
 
 inline float sin (float angle) noexcept { return (float) detail::sinOfTurn (detail::fractionOfTurn (angle)); }
+
+// sin for a loop that waits on each result, such as an oscillator's feedback, in double throughout: a
+// one-step turn reduction and the series in a shallower order, so that the result comes sooner. Within
+// 1e-13 of the true sine for angles up to a thousand turns; the reduction loses about 1e-16 a turn.
+inline double sinSoon (double angle) noexcept
+{
+    const double turns = angle * 0.15915494309189535;
+    const double u = turns - ((turns + detail::roundingBias) - detail::roundingBias);
+    return std::copysign (detail::sinOfQuarterTurnSoon (detail::quarterOfTurn (u)), u);
+}
 
 inline float cos (float angle) noexcept { return (float) detail::cosOfTurn (detail::fractionOfTurn (angle)); }
 
@@ -176,6 +203,23 @@ inline float log10 (float x) noexcept
     using detail::infinity;
     const float special = select (x == 0.0f, -infinity, select (x > 0.0f, x, std::numeric_limits<float>::quiet_NaN()));
     return select ((x > 0.0f) & (x < infinity), finite, special);
+}
+
+// Whether x holds nothing but zeros, of either sign; a NaN is not one. On the bits, so that it vectorises,
+// in stretches, so that sound is found early.
+inline bool allZero (const float* x, int n) noexcept
+{
+    constexpr int stretch = 64;
+    for (int start = 0; start < n; start += stretch)
+    {
+        const int end = std::min (start + stretch, n);
+        uint32_t bits = 0;
+        for (int i = start; i < end; ++i)
+            bits |= std::bit_cast<uint32_t> (x[i]) << 1;
+        if (bits != 0)
+            return false;
+    }
+    return true;
 }
 
 // The largest |x[i]|, NaNs passed over, 0 for none. Taken on the bits: for floats of one sign their order

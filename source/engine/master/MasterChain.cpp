@@ -8,7 +8,10 @@
 #include "model/ParamDefs.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <initializer_list>
 
 namespace trv
 {
@@ -27,26 +30,83 @@ int choiceIndex (float value, int lo, int hi) noexcept
 
 bool finite (float a, float b) noexcept { return std::isfinite (a) && std::isfinite (b); }
 
-// Runs each sample through N bands in order, both channels side by side, so that the bands' recursions
-// overlap instead of each waiting on its own previous sample. The bands work on local copies: the
-// channel buffers could otherwise alias their states.
-template <int N>
-void cascade (Biquad* bands, float* left, float* right, int n) noexcept
+// Filter states this small count as at rest. The filters are linear and stable, so what such states give is
+// below 1e-12 for ever after, even through the largest makeup, drive and volume. They need the bound: with
+// FTZ on, a filter's last tiny values can hold still instead of reaching zero.
+constexpr float restBound = 1e-20f;
+
+bool atRest (std::initializer_list<float> states) noexcept
 {
-    Biquad q[N];
-    std::copy (bands, bands + N, q);
-    for (int i = 0; i < n; ++i)
-    {
-        float l = left[i], r = right[i];
+    return std::all_of (states.begin(), states.end(), [] (float s) { return std::abs (s) <= restBound; });
+}
+
+bool silent (const float* left, const float* right, int n) noexcept
+{
+    return inlinemath::allZero (left, n) && inlinemath::allZero (right, n);
+}
+
+// Runs each sample through N bands in order, both channels. The 2N recursions, one per band and side, are
+// staggered: at step t band k works on sample t - k, fed by what band k - 1 gave the step before, so that a
+// step is one pass over 2N independent lanes, which vectorises, while every sample still meets the bands in
+// order with the same arithmetic. The bands work on local copies: the channel buffers could otherwise alias
+// their states.
+template <int N>
+TRV_VECTOR_CLONES void cascade (Biquad* bands, float* left, float* right, int n) noexcept
+{
+    constexpr int lanes = 2 * N; // lane c N + k: band k of side c
+    float b0[lanes], b1[lanes], b2[lanes], a1[lanes], a2[lanes], z1[lanes], z2[lanes];
+    for (int c = 0; c < 2; ++c)
         for (int k = 0; k < N; ++k)
         {
-            l = q[k].step (l, 0);
-            r = q[k].step (r, 1);
+            const Biquad& q = bands[k];
+            const int j = c * N + k;
+            b0[j] = q.b0, b1[j] = q.b1, b2[j] = q.b2, a1[j] = q.a1, a2[j] = q.a2;
+            z1[j] = q.z1[c], z2[j] = q.z2[c];
         }
-        left[i] = l;
-        right[i] = r;
+
+    // A step reads its inputs from one buffer and leaves lane j's output at j + 1 of the other, where the
+    // next step finds it; lanes 0 and N, the first bands, take the samples instead.
+    float buffers[2][lanes + 1] {};
+    const auto step = [&] (const float* x, float* given, int t) {
+        if (t >= N - 1 && t < n)
+            for (int j = 0; j < lanes; ++j)
+            {
+                const float y = b0[j] * x[j] + z1[j];
+                z1[j] = b1[j] * x[j] - a1[j] * y + z2[j];
+                z2[j] = b2[j] * x[j] - a2[j] * y;
+                given[j + 1] = y;
+            }
+        else // bands before the first sample or past the last keep their states
+            for (int j = 0; j < lanes; ++j)
+            {
+                const float y = b0[j] * x[j] + z1[j];
+                if (t - j % N >= 0 && t - j % N < n)
+                {
+                    z1[j] = b1[j] * x[j] - a1[j] * y + z2[j];
+                    z2[j] = b2[j] * x[j] - a2[j] * y;
+                }
+                given[j + 1] = y;
+            }
+    };
+    for (int t = 0; t < n + N - 1; ++t)
+    {
+        float* x = buffers[t & 1];
+        float* given = buffers[(t + 1) & 1];
+        x[0] = left[std::min (t, n - 1)];
+        x[N] = right[std::min (t, n - 1)];
+        step (x, given, t);
+        if (t >= N - 1)
+        {
+            left[t - (N - 1)] = given[N];
+            right[t - (N - 1)] = given[lanes];
+        }
     }
-    std::copy (q, q + N, bands);
+    for (int c = 0; c < 2; ++c)
+        for (int k = 0; k < N; ++k)
+        {
+            bands[k].z1[c] = z1[c * N + k];
+            bands[k].z2[c] = z2[c * N + k];
+        }
 }
 
 // Compressor settings of one mode (the compressor-mode choice list).
@@ -92,10 +152,30 @@ void MasterChain::process (const MasterBuffers& b, int n, SendFx& fx1, SendFx& f
 {
     resetPoisonedState();
     mixSendReturns (b, n, fx1, fx2, g, bpm);
-    if (g[GlobalParam::eqon] > 0.5f)
+
+    // Silence through filters at rest stays (as good as) silence, and zero is a fixed point of every other
+    // stage: only the compressor's envelope and the meters move.
+    const bool eqOn = g[GlobalParam::eqon] > 0.5f;
+    rested = ! renderInFull && silent (b.mainL, b.mainR, n) && (! eqOn || equaliserAtRest (g + GlobalParam::eq1))
+             && djFilterAtRest (g[GlobalParam::mfilter]);
+    if (rested)
+    {
+        if (g[GlobalParam::compon] > 0.5f)
+            compress (b, n, g, true);
+        else
+            gainReduction = 0.0f;
+        for (float& peak : outPeak)
+            peak = std::max (peak * 0.9f, 0.0f);
+        for (float* out : { outL, outR })
+            if (out != nullptr)
+                std::fill (out, out + n, 0.0f);
+        return;
+    }
+
+    if (eqOn)
         equalise (b.mainL, b.mainR, n, g + GlobalParam::eq1);
     if (g[GlobalParam::compon] > 0.5f)
-        compress (b, n, g);
+        compress (b, n, g, false);
     else
         gainReduction = 0.0f;
     djFilter (b.mainL, b.mainR, n, g[GlobalParam::mfilter]);
@@ -107,6 +187,27 @@ void MasterChain::process (const MasterBuffers& b, int n, SendFx& fx1, SendFx& f
         std::copy (b.mainL, b.mainL + n, outL);
     if (outR != nullptr)
         std::copy (b.mainR, b.mainR + n, outR);
+}
+
+bool MasterChain::equaliserAtRest (const float* gains) noexcept
+{
+    if (! designBands (gains))
+        return true;
+    for (int band = 0; band < 8; ++band)
+    {
+        const Biquad& q = eq[band];
+        if (std::abs (eqGain[band]) > 0.05f && ! atRest ({ q.z1[0], q.z1[1], q.z2[0], q.z2[1] }))
+            return false;
+    }
+    return true;
+}
+
+bool MasterChain::djFilterAtRest (float knob) const noexcept
+{
+    if (! (std::abs (knob) > 0.02f))
+        return true;
+    const Svf* filters = knob < 0.0f ? djLp : djHp;
+    return atRest ({ filters[0].s1, filters[0].s2, filters[1].s1, filters[1].s2 });
 }
 
 // A non-finite sample from a track would otherwise silence these filters until the next preparation.
@@ -133,8 +234,9 @@ TRV_VECTOR_CLONES void MasterChain::mixSendReturns (const MasterBuffers& b, int 
     const float p1[4] = { g[fx1p1], g[fx1p2], g[fx1p3], g[fx1p4] };
     fx1.process (b.fx1InL, b.fx1InR, b.fx1OutL, b.fx1OutR, n, choiceIndex (g[fx1type], 0, 21), p1, bpm);
 
+    // A dormant bus returned zeros: adding them changes nothing.
     const float into2 = g[fx1to2];
-    if (into2 > 0.001f)
+    if (into2 > 0.001f && ! fx1.dormant)
         for (int i = 0; i < n; ++i)
         {
             b.fx2InL[i] += b.fx1OutL[i] * into2;
@@ -143,6 +245,9 @@ TRV_VECTOR_CLONES void MasterChain::mixSendReturns (const MasterBuffers& b, int 
 
     const float p2[4] = { g[fx2p1], g[fx2p2], g[fx2p3], g[fx2p4] };
     fx2.process (b.fx2InL, b.fx2InR, b.fx2OutL, b.fx2OutR, n, choiceIndex (g[fx2type], 0, 21), p2, bpm);
+
+    if (fx1.dormant && fx2.dormant)
+        return;
 
     const float r1 = g[fx1ret] * g[fx1ret] * 2.0f;
     const float r2 = g[fx2ret] * g[fx2ret] * 2.0f;
@@ -183,7 +288,7 @@ TRV_VECTOR_CLONES void MasterChain::mixSendReturns (const MasterBuffers& b, int 
     }
 }
 
-void MasterChain::equalise (float* left, float* right, int n, const float* gains) noexcept
+bool MasterChain::designBands (const float* gains) noexcept
 {
     bool anyBand = false;
     for (int band = 0; band < 8; ++band)
@@ -196,7 +301,12 @@ void MasterChain::equalise (float* left, float* right, int n, const float* gains
         }
         anyBand = anyBand || std::abs (gain) > 0.05f;
     }
-    if (! anyBand)
+    return anyBand;
+}
+
+void MasterChain::equalise (float* left, float* right, int n, const float* gains) noexcept
+{
+    if (! designBands (gains))
         return;
 
     Biquad active[8];
@@ -224,8 +334,9 @@ void MasterChain::equalise (float* left, float* right, int n, const float* gains
 }
 
 // In spans: the detector's target for every sample, then the envelope, the one serial part, then the
-// gains and the mix. Arithmetic per sample as one at a time.
-TRV_VECTOR_CLONES void MasterChain::compress (const MasterBuffers& b, int n, const float* g) noexcept
+// gains and the mix. Arithmetic per sample as one at a time. Over a silent mix only the envelope moves: the
+// gains would multiply zeros.
+TRV_VECTOR_CLONES void MasterChain::compress (const MasterBuffers& b, int n, const float* g, bool silentMix) noexcept
 {
     using namespace GlobalParam;
     const int source = choiceIndex (g[compsc], 0, 9);
@@ -253,44 +364,67 @@ TRV_VECTOR_CLONES void MasterChain::compress (const MasterBuffers& b, int n, con
     const float mix = g[compmix];
     const float w = s.knee;
 
+    // The static curve with its soft knee: the target reduction in dB, 0 or negative.
+    const auto targetOf = [&] (float level) {
+        const float over = 20.0f * inlinemath::log10 (level + 0.0000001f) - s.threshold;
+        const float inKnee = -slope * (over + w / 2.0f) * (over + w / 2.0f) / (2.0f * w);
+        const float belowTop = inlinemath::select (over > -w / 2.0f, inKnee, 0.0f);
+        return inlinemath::select (over > w / 2.0f, -over * slope, belowTop);
+    };
+    // Levels below this are past the knee's foot, where the target is 0, with room to spare for the
+    // rounding of the logarithm (a ten-thousandth, some 1e-3 dB).
+    const float belowKnee = std::pow (10.0f, (s.threshold - w / 2.0f) / 20.0f) * 0.9999f - 0.0000001f;
+    const auto follow = [&] (float env, float t) {
+        float coef = attackCoef;
+        if (! (env > t))
+            coef = s.glue ? glueRelease (env) : fixedRelease;
+        return t + (env - t) * coef;
+    };
+
+    const float* side = source == 0 ? nullptr : source <= 8 ? b.scBuf : b.inMono;
     float env = compEnv, lowest = 0.0f;
-    for (int start = 0; start < n; start += compSpan)
+    const bool silentDetector = silentMix && (side == nullptr || inlinemath::allZero (side, n));
+    if (silentDetector)
+    {
+        // The detector sees silence: one target all through, which the envelope stays at once it gets there.
+        const float t = targetOf (0.0f);
+        for (int i = 0; i < n && env != t; ++i)
+        {
+            env = follow (env, t);
+            lowest = std::min (lowest, env);
+        }
+        lowest = std::min (lowest, env);
+    }
+    for (int start = 0; start < (silentDetector ? 0 : n); start += compSpan)
     {
         const int m = std::min (compSpan, n - start);
         float* const channels[2] = { b.mainL + start, b.mainR + start };
 
         float level[compSpan];
-        if (source == 0)
+        if (side == nullptr)
             for (int i = 0; i < m; ++i)
                 level[i] = std::max (std::abs (channels[0][i]), std::abs (channels[1][i]));
         else
-        {
-            const float* side = (source <= 8 ? b.scBuf : b.inMono) + start;
             for (int i = 0; i < m; ++i)
-                level[i] = std::abs (side[i]) * 1.5f;
-        }
+                level[i] = std::abs (side[start + i]) * 1.5f;
 
-        // The static curve with its soft knee: the target reduction in dB, 0 or negative.
+        // A span wholly below the knee has no reduction to aim at: its logarithms can wait.
         float target[compSpan];
-        for (int i = 0; i < m; ++i)
-        {
-            const float over = 20.0f * inlinemath::log10 (level[i] + 0.0000001f) - s.threshold;
-            const float inKnee = -slope * (over + w / 2.0f) * (over + w / 2.0f) / (2.0f * w);
-            const float belowTop = inlinemath::select (over > -w / 2.0f, inKnee, 0.0f);
-            target[i] = inlinemath::select (over > w / 2.0f, -over * slope, belowTop);
-        }
+        if (inlinemath::peakOf (level, m) < belowKnee)
+            std::fill (target, target + m, 0.0f);
+        else
+            for (int i = 0; i < m; ++i)
+                target[i] = targetOf (level[i]);
 
         float gain[compSpan];
         for (int i = 0; i < m; ++i)
         {
-            const float t = target[i];
-            float coef = attackCoef;
-            if (! (env > t))
-                coef = s.glue ? glueRelease (env) : fixedRelease;
-            env = t + (env - t) * coef;
+            env = follow (env, target[i]);
             gain[i] = env;
             lowest = std::min (lowest, env);
         }
+        if (silentMix)
+            continue;
         for (int i = 0; i < m; ++i)
             gain[i] = inlinemath::pow10 (gain[i] / 20.0f) * makeup;
 

@@ -45,13 +45,20 @@ public:
     Svf djLp[2], djHp[2];   // left and right
     float outPeak[2] {};
     float gainReduction = 0.0f; // meter value, dB
+    // Tests only: run every stage in full, never skipping silence.
+    bool renderInFull = false;
+    // The last call found a silent mix and every filter at rest, and ran only the compressor's envelope.
+    bool rested = false;
 
 private:
     void resetPoisonedState() noexcept;
     void mixSendReturns (const MasterBuffers& b, int n, SendFx& fx1, SendFx& fx2, const float* g, double bpm) noexcept;
+    bool designBands (const float* gains) noexcept;
     void equalise (float* left, float* right, int n, const float* gains) noexcept;
-    void compress (const MasterBuffers& b, int n, const float* g) noexcept;
+    void compress (const MasterBuffers& b, int n, const float* g, bool silentMix) noexcept;
     void djFilter (float* left, float* right, int n, float knob) noexcept;
+    bool equaliserAtRest (const float* gains) noexcept;
+    bool djFilterAtRest (float knob) const noexcept;
     static void drive (float* left, float* right, int n, float amount) noexcept;
     void volumeAndMeters (float* left, float* right, int n, float master) noexcept;
 

@@ -2,7 +2,10 @@
 #include "engine/sendfx/SendFx.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <initializer_list>
+#include <utility>
 #include "engine/dsp/InlineMath.h"
 #include "engine/sendfx/SendFxBlocks.h"
 #include "engine/sendfx/SendFxTables.h"
@@ -31,6 +34,21 @@ namespace
     void clearLine (SendFx::Line& line) noexcept
     {
         std::fill (line.data.begin(), line.data.end(), 0.0f);
+        line.quietWrites = line.zeroWrites = line.mask + 1;
+    }
+
+    bool silent (const float* left, const float* right, int n) noexcept
+    {
+        return inlinemath::allZero (left, n) && inlinemath::allZero (right, n);
+    }
+
+    // The largest |value| of the listed states, NaN counting as the largest.
+    float statePeak (std::initializer_list<std::pair<const float*, int>> states) noexcept
+    {
+        int32_t peakBits = 0;
+        for (const auto& [values, count] : states)
+            peakBits = std::max (peakBits, sendfx::magnitudeBits (sendfx::writePeak (values, count)));
+        return std::bit_cast<float> (peakBits);
     }
 
     template <typename T, std::size_t N>
@@ -109,6 +127,7 @@ void SendFx::process (const float* inL, const float* inR, float* outL, float* ou
     // An unprepared bus has no lines to run on.
     if (echoL.data.empty())
     {
+        dormant = false;
         std::fill (outL, outL + n, 0.0f);
         std::fill (outR, outR + n, 0.0f);
         return;
@@ -120,6 +139,21 @@ void SendFx::process (const float* inL, const float* inR, float* outL, float* ou
     {
         clearAll();
         lastType = type;
+    }
+
+    // Silence into a bus that holds nothing audible gives silence: only the running phases move on. A
+    // dormant bus writes nothing, so it stays settled as long as its controls ask for no stricter bound.
+    const bool exact = ! decays (type, p);
+    const bool stillSettled = dormant && (dormantExact || ! exact);
+    quietInput = silent (inL, inR, n);
+    dormant = ! renderInFull && quietInput && (stillSettled || settled (type, p, exact));
+    dormantExact = exact;
+    if (dormant)
+    {
+        idle (n, type, p, bpm);
+        std::fill (outL, outL + n, 0.0f);
+        std::fill (outR, outR + n, 0.0f);
+        return;
     }
 
     if (type <= send::cloud)
@@ -136,6 +170,94 @@ void SendFx::process (const float* inL, const float* inR, float* outL, float* ou
         crusher (inL, inR, outL, outR, n, p);
     else
         resonator (inL, inR, outL, outR, n, p);
+
+    // Lines only settle over silent input: after sound, what they hold is not worth measuring.
+    if (! quietInput)
+    {
+        const LineSet set = linesOf (type, p);
+        for (int k = 0; k < set.count; ++k)
+            set.lines[k]->quietWrites = set.lines[k]->zeroWrites = 0;
+    }
+}
+
+SendFx::LineSet SendFx::linesOf (int type, const float* p) noexcept
+{
+    LineSet set;
+    const auto add = [&set] (Line* first, int count) {
+        for (int k = 0; k < count; ++k)
+            set.lines[set.count++] = first + k;
+    };
+    if (type <= send::cloud)
+    {
+        add (verbLines, 8);
+        add (diffusers, 8);
+        add (preDelays, 2);
+        // Without feedback the shimmer's lines are neither read nor written.
+        if (reverbShimmer (type, p) > 0.0f)
+            add (&shiftL, 1), add (&shiftR, 1);
+    }
+    else if (type <= send::flanger)
+    {
+        add (&echoL, 1);
+        if (type != send::multiTap && type != send::reverseDelay)
+            add (&echoR, 1);
+        if (type == send::pitchDelay)
+            add (&shiftL, 1), add (&shiftR, 1);
+    }
+    else if (type == send::resonator)
+        add (combs, 4);
+    return set;
+}
+
+bool SendFx::decays (int type, const float* p) const noexcept
+{
+    for (int k = 0; k < 4; ++k)
+        if (! (p[k] >= 0.0f && p[k] <= 1.0f))
+            return false;
+    // With the controls in range every feedback gain is below 1 but these two.
+    if (type == send::shimmer)
+        return ! (reverbShimmer (type, p) > 0.0f);
+    if (type == send::dubEcho)
+        return delayFeedback (type, p) < 1.0f;
+    return true;
+}
+
+bool SendFx::settled (int type, const float* p, bool exact) noexcept
+{
+    if (type == send::gatedVerb && gateHold > 0.0f)
+        return false;
+    const LineSet set = linesOf (type, p);
+    for (int k = 0; k < set.count; ++k)
+        if (! set.lines[k]->settled (exact))
+            return false;
+
+    const float peak = statePeak ({ { verbLp, 8 }, { verbOut, 2 }, { &gateGain, 1 }, { &springX[0][0], 32 },
+                                    { &springY[0][0], 32 }, { echoLp, 2 }, { echoHp, 2 }, { &phaserX[0][0], 12 },
+                                    { &phaserY[0][0], 12 }, { modFb, 2 }, { outLp, 2 }, { outHp, 2 }, { held, 2 },
+                                    { combLp, 4 } });
+    return exact ? peak == 0.0f : peak <= sendfx::settleBound;
+}
+
+void SendFx::idle (int n, int type, const float* p, double bpm) noexcept
+{
+    if (type <= send::cloud)
+    {
+        sendfx::advancePhase (verbPhase, reverbLfoStep (type), n);
+        if (reverbShimmer (type, p) > 0.0f)
+        {
+            const float step = shifter (2.0f).phaseStep;
+            sendfx::wrapPhase (shiftPhaseL, step, n);
+            sendfx::wrapPhase (shiftPhaseR, step, n);
+        }
+    }
+    else if (type <= send::pitchDelay)
+        idleDelay (n, type, p, bpm);
+    else if (type <= send::phaser)
+        sendfx::advancePhase (modPhase, modulationStep (p[0]), n);
+    else if (type == send::ringMod)
+        idleRingMod (n, p);
+    else if (type == send::bitcrusher)
+        idleCrusher (n, p);
 }
 
 SendFx::Shifter SendFx::shifter (float ratio) const noexcept

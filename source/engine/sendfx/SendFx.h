@@ -1,6 +1,8 @@
 // One send bus's effect processor: 22 effect types over shared delay memory, wet output only.
 #pragma once
 
+#include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -30,6 +32,17 @@ public:
         std::vector<float> data;
         int mask = 0;
         int pos = 0;
+        // Writes since the last one above the settle bound, and since the last one that was not 0, each
+        // counted up to the line's size: at the size, everything the line holds is that small.
+        int quietWrites = 0;
+        int zeroWrites = 0;
+
+        void noteWrites (float peak, int count) noexcept
+        {
+            quietWrites = peak <= sendfx::settleBound ? std::min (quietWrites + count, mask + 1) : 0;
+            zeroWrites = peak == 0.0f ? std::min (zeroWrites + count, mask + 1) : 0;
+        }
+        bool settled (bool exact) const noexcept { return (exact ? zeroWrites : quietWrites) > mask; }
     };
 
     // A line opened for one call: pointer, mask and position stay in registers; the position is put
@@ -38,19 +51,31 @@ public:
     {
     public:
         explicit Cursor (Line& l) noexcept : line (l), data (l.data.data()), mask (l.mask), pos (l.pos) {}
-        ~Cursor() { line.pos = pos; }
+        ~Cursor()
+        {
+            line.pos = pos;
+            line.noteWrites (std::bit_cast<float> (peakBits), writes);
+        }
         Cursor (const Cursor&) = delete;
         Cursor& operator= (const Cursor&) = delete;
 
         void write (float x) noexcept
         {
-            data[pos] = x;
-            pos = (pos + 1) & mask;
+            put (x);
+            step();
         }
 
         // Writes without advancing: taps of d >= 1 still read the inputs of d samples ago.
-        void put (float x) noexcept { data[pos] = x; }
-        void step() noexcept { pos = (pos + 1) & mask; }
+        void put (float x) noexcept
+        {
+            data[pos] = x;
+            peakBits = std::max (peakBits, sendfx::magnitudeBits (x));
+        }
+        void step() noexcept
+        {
+            pos = (pos + 1) & mask;
+            ++writes;
+        }
 
         float tap (int m) const noexcept { return data[(pos - m) & mask]; }
 
@@ -71,6 +96,8 @@ public:
         float* data;
         int mask;
         int pos;
+        int32_t peakBits = 0; // of what was written
+        int writes = 0;
     };
 
     // A run of writes to a line: its values are set in place where the run fits before the ring's end, and
@@ -84,6 +111,7 @@ public:
         }
         ~LineRun()
         {
+            line.noteWrites (sendfx::writePeak (to, length), length);
             sendfx::finishWrite (line.data.data(), line.mask, line.pos, to, length);
             line.pos = (line.pos + length) & line.mask;
         }
@@ -136,6 +164,11 @@ public:
 
     ReverbSetup reverbSetup (int type, const float* p) const noexcept;
     float delayTarget (int type, float timeControl, double bpm) const noexcept;
+
+    // Tests only: run every call in full, never skipping silent input.
+    bool renderInFull = false;
+    // The last call had silent input into a settled bus: its output was zeros and only the phases moved.
+    bool dormant = false;
 
     float sampleRate = 48000.0f;
     int lastType = -1;
@@ -190,12 +223,36 @@ private:
     void crusher (const float* inL, const float* inR, float* outL, float* outR, int n, const float* p) noexcept;
     void resonator (const float* inL, const float* inR, float* outL, float* outR, int n, const float* p) noexcept;
 
+    bool dormantExact = false; // settled to exact zeros, not only below the bound
+    bool quietInput = false;   // the current call's input is silent
+
+    // Silence in and out: whether the type's feedback stays below 1 with these controls, whether the bus
+    // holds nothing audible, and the running phases' move over n silent samples.
+    bool decays (int type, const float* p) const noexcept;
+    bool settled (int type, const float* p, bool exact) noexcept;
+    struct LineSet
+    {
+        Line* lines[20];
+        int count = 0;
+    };
+    LineSet linesOf (int type, const float* p) noexcept; // the lines the type uses with these controls
+    void idle (int n, int type, const float* p, double bpm) noexcept;
+    void idleDelay (int n, int type, const float* p, double bpm) noexcept;
+    void idleRingMod (int n, const float* p) noexcept;
+    void idleCrusher (int n, const float* p) noexcept;
+
+    float reverbShimmer (int type, const float* p) const noexcept;
+    double reverbLfoStep (int type) const noexcept;
+    double modulationStep (float rate) const noexcept;
+    static float delayFeedback (int type, const float* p) noexcept;
+
     struct Shifter
     {
         float window;    // W, samples
         float phaseStep; // (1 - ratio) / W
     };
     Shifter shifter (float ratio) const noexcept;
+    Shifter pitchShifter (float semitoneControl) const noexcept;
 
     // A shifter's two heads over a run of samples: where each reads and how its window weighs it.
     struct ShifterHeads

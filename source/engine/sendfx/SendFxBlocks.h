@@ -3,9 +3,11 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include "engine/dsp/InlineMath.h"
+#include "engine/dsp/RepeatedAdd.h"
 #include "engine/dsp/VectorClones.h"
 
 namespace trv::sendfx
@@ -58,6 +60,56 @@ inline void advancePhase (T& phase, T increment) noexcept
     phase += increment;
     if (phase >= T (1))
         phase -= T (1);
+}
+
+// `count` calls of advancePhase, as they would leave the phase.
+template <typename T>
+inline void advancePhase (T& phase, T increment, int count) noexcept
+{
+    while (count > 0)
+    {
+        count -= addWithinUnit (phase, increment, count);
+        if (count > 0)
+        {
+            advancePhase (phase, increment);
+            --count;
+        }
+    }
+}
+
+// phase += step, then phase minus floor (phase), `count` times, as the one-at-a-time loop leaves it.
+inline void wrapPhase (float& phase, float step, int count) noexcept
+{
+    while (count > 0)
+    {
+        count -= addWithinUnit (phase, step, count);
+        if (count > 0)
+        {
+            phase += step;
+            phase -= floorOf (phase);
+            --count;
+        }
+    }
+}
+
+// What a bus may still hold when it counts as silent. Each family's feedback gain is below 1 (SendFx::decays
+// checks it; with FTZ on what is held then only shrinks), so the energy held stays below that of every line
+// sample at this bound: at most 2^19 samples a family, 1e-15 x 2^9.5 x 3.2 (a loop gain of 0.95) or about
+// 2e-12 for any sample of the bus's future output or of its difference from a bus that went on computing.
+// Past the master chain's largest gains (returns, equaliser, makeup, drive and volume, together under 10^4)
+// that stays below 1e-7. Where the gain can reach 1, only exact zeros count as silent.
+inline constexpr float settleBound = 1e-15f;
+
+// |x| as its bits, which order like the magnitudes; a NaN's are larger than any number's.
+inline int32_t magnitudeBits (float x) noexcept { return std::bit_cast<int32_t> (x) & 0x7FFFFFFF; }
+
+// The largest |x[i]| of values written to a line; a NaN counts as larger than any number.
+inline float writePeak (const float* x, int n) noexcept
+{
+    int32_t peakBits = 0;
+    for (int i = 0; i < n; ++i)
+        peakBits = std::max (peakBits, magnitudeBits (x[i]));
+    return std::bit_cast<float> (peakBits);
 }
 
 // A control's step: nearest integer, ties to even, held to 0..last (NaN gives 0).

@@ -14,11 +14,20 @@ namespace
 {
     using sendfx::maxRun;
 
+    float glideCoefficient (float sampleRate) noexcept { return 1.0f - std::exp (-1.0f / (0.05f * sampleRate)); }
+
+    double wowIncrement (float sampleRate) noexcept { return 0.7 / sampleRate; }
+
+    bool glideSettled (float time, float target, float glide) noexcept
+    {
+        return time + (target - time) * glide == time;
+    }
+
     // The glided delay time for each sample of a run. Once a step no longer moves the time it never will,
     // so a settled time is held without stepping; the result tells whether the run has one time.
     bool glideRun (float& time, float target, float glide, float* out, int count) noexcept
     {
-        if (time + (target - time) * glide == time)
+        if (glideSettled (time, target, glide))
         {
             std::fill (out, out + count, time);
             return true;
@@ -31,6 +40,46 @@ namespace
         return false;
     }
 } // namespace
+
+float SendFx::delayFeedback (int type, const float* p) noexcept
+{
+    return type == send::dubEcho ? p[1] * 1.12f : p[1] * 0.95f;
+}
+
+SendFx::Shifter SendFx::pitchShifter (float semitoneControl) const noexcept
+{
+    const int semitones = sendfx::controlStep (semitoneControl * 24.0f, 24);
+    return shifter (std::exp2 ((float) semitones / 12.0f));
+}
+
+void SendFx::idleDelay (int n, int type, const float* p, double bpm) noexcept
+{
+    const float target = delayTarget (type, p[0], bpm);
+    if (echoTime < 0.0f)
+        echoTime = target;
+    const float glide = glideCoefficient (sampleRate);
+    float time = echoTime;
+    // Once a glide step leaves the time where it is, every later one does too.
+    int glided = 0;
+    for (; glided < n && ! glideSettled (time, target, glide); ++glided)
+    {
+        time += (target - time) * glide;
+        if (type == send::reverseDelay)
+            sendfx::advancePhase (reversePhase, 1.0f / time);
+    }
+    if (type == send::reverseDelay)
+        sendfx::advancePhase (reversePhase, 1.0f / time, n - glided);
+    echoTime = time;
+
+    if (type == send::tapeEcho || type == send::dubEcho)
+        sendfx::advancePhase (wowPhase, wowIncrement (sampleRate), n);
+    if (type == send::pitchDelay)
+    {
+        const float step = pitchShifter (p[3]).phaseStep;
+        sendfx::wrapPhase (shiftPhaseL, step, n);
+        sendfx::wrapPhase (shiftPhaseR, step, n);
+    }
+}
 
 float SendFx::delayTarget (int type, float timeControl, double bpm) const noexcept
 {
@@ -54,9 +103,9 @@ TRV_VECTOR_CLONES void SendFx::delay (const float* inL, const float* inR, float*
     const float target = delayTarget (type, p[0], bpm);
     if (echoTime < 0.0f)
         echoTime = target;
-    const float glide = 1.0f - std::exp (-1.0f / (0.05f * sr));
+    const float glide = glideCoefficient (sr);
 
-    const float fb = type == send::dubEcho ? p[1] * 1.12f : p[1] * 0.95f;
+    const float fb = delayFeedback (type, p);
     const float tone = sendfx::onePoleCoef (400.0f * std::exp2 (5.5f * p[2]), sr);
 
     float time = echoTime;
@@ -135,7 +184,7 @@ TRV_VECTOR_CLONES void SendFx::delay (const float* inL, const float* inR, float*
             const float lowCut = sendfx::onePoleCoef (tape ? 90.0f : 60.0f * std::exp2 (3.0f * p[2]), sr);
             const float g = tape ? 1.5f : 1.0f + 5.0f * p[3];
             const float wow = tape ? p[3] : 0.0f;
-            const double wowStep = 0.7 / sr;
+            const double wowStep = wowIncrement (sr);
             // The wow bends the taps by at most 0.52 % either way.
             const float widest = 1.0f - std::abs (wow) * 0.0052f;
             double phase = wowPhase;
@@ -264,8 +313,7 @@ TRV_VECTOR_CLONES void SendFx::delay (const float* inL, const float* inR, float*
 
         default: // pitch delay
         {
-            const int semitones = sendfx::controlStep (p[3] * 24.0f, 24);
-            const Shifter shift = shifter (std::exp2 ((float) semitones / 12.0f));
+            const Shifter shift = pitchShifter (p[3]);
             float phaseL = shiftPhaseL, phaseR = shiftPhaseR;
             for (int start = 0; start < n;)
             {

@@ -52,23 +52,43 @@ void SendFx::drive (const float* inL, const float* inR, float* outL, float* outR
     }
 }
 
+namespace
+{
+    // The bitcrusher's sample-and-hold clock: one random draw and one jittered step a sample; true when the
+    // clock takes a new sample.
+    struct CrushClock
+    {
+        float step, jitter;
+
+        explicit CrushClock (const float* p, float sampleRate)
+            : step (std::pow (1.0f - 0.97f * p[0], 2.5f) * 48000.0f / sampleRate), jitter (0.7f * p[3])
+        {
+        }
+
+        bool tick (uint32_t& x, float& phase) const noexcept
+        {
+            const float r = (float) nextRandom (x) * 2.3283064e-10f;
+            phase += step * (1.0f + (2.0f * r - 1.0f) * jitter);
+            if (phase < 1.0f)
+                return false;
+            phase -= std::floor (phase);
+            return true;
+        }
+    };
+} // namespace
+
 void SendFx::crusher (const float* inL, const float* inR, float* outL, float* outR, int n, const float* p) noexcept
 {
-    const float step = std::pow (1.0f - 0.97f * p[0], 2.5f) * 48000.0f / sampleRate;
+    const CrushClock clock (p, sampleRate);
     const float levels = std::exp2 (16.0f - 13.0f * p[1]);
-    const float jitter = 0.7f * p[3];
     const float tone = sendfx::onePoleCoef (600.0f * std::exp2 (5.0f * p[2]), sampleRate);
 
     uint32_t x = rng;
     float phase = crushPhase, heldL = held[0], heldR = held[1], lpL = outLp[0], lpR = outLp[1];
     for (int i = 0; i < n; ++i)
     {
-        const float r = (float) nextRandom (x) * 2.3283064e-10f;
-
-        phase += step * (1.0f + (2.0f * r - 1.0f) * jitter);
-        if (phase >= 1.0f)
+        if (clock.tick (x, phase))
         {
-            phase -= std::floor (phase);
             heldL = std::round (inL[i] * levels) / levels;
             heldR = std::round (inR[i] * levels) / levels;
         }
@@ -81,6 +101,21 @@ void SendFx::crusher (const float* inL, const float* inR, float* outL, float* ou
     held[1] = heldR;
     outLp[0] = lpL;
     outLp[1] = lpR;
+}
+
+// The clock runs on through silence; a new sample of silence holds 0.
+void SendFx::idleCrusher (int n, const float* p) noexcept
+{
+    const CrushClock clock (p, sampleRate);
+    uint32_t x = rng;
+    float phase = crushPhase;
+    bool resampled = false;
+    for (int i = 0; i < n; ++i)
+        resampled = clock.tick (x, phase) || resampled;
+    rng = x;
+    crushPhase = phase;
+    if (resampled)
+        held[0] = held[1] = 0.0f;
 }
 
 void SendFx::resonator (const float* inL, const float* inR, float* outL, float* outR, int n, const float* p) noexcept

@@ -12,12 +12,17 @@ namespace trv
 {
 using sendfx::maxRun;
 
+double SendFx::modulationStep (float rate) const noexcept
+{
+    return 0.05 * std::exp2 (6.6 * rate) / sampleRate;
+}
+
 // In runs: the oscillator's phases first, then its waves and everything they set, then the audio.
 void SendFx::modulation (const float* inL, const float* inR, float* outL, float* outR, int n, int type,
                          const float* p) noexcept
 {
     const float sr = sampleRate;
-    const double rateStep = 0.05 * std::exp2 (6.6 * p[0]) / sr;
+    const double rateStep = modulationStep (p[0]);
 
     // State in locals for the call: the outputs could otherwise alias every member.
     double phase = modPhase;
@@ -142,41 +147,57 @@ void SendFx::modulation (const float* inL, const float* inR, float* outL, float*
     modFb[1] = fb[1];
 }
 
+namespace
+{
+    // The ring modulator's carrier: a 2 Hz LFO bends its rate by up to lfoOctaves either way.
+    struct RingCarrier
+    {
+        double hz, stereoOffset, lfoStep;
+        float lfoOctaves, sampleRate;
+
+        RingCarrier (const float* p, float rate)
+            : hz (20.0 * std::exp2 (8.0 * p[0])), stereoOffset (1.5707963267948966 * p[3]), lfoStep (2.0 / rate),
+              lfoOctaves (2.0f * p[1]), sampleRate (rate)
+        {
+        }
+
+        // The carrier's angles of a run, left and right.
+        void angles (double& lfoPhase, double& carrierPhase, float (*carrier)[maxRun], int m) const noexcept
+        {
+            float bend[maxRun];
+            for (int i = 0; i < m; ++i)
+            {
+                sendfx::advancePhase (lfoPhase, lfoStep);
+                bend[i] = (float) (sendfx::twoPi * lfoPhase);
+            }
+            for (int i = 0; i < m; ++i)
+                bend[i] = inlinemath::exp2 (lfoOctaves * inlinemath::sin (bend[i]));
+
+            // The swept carrier can pass the rate at low sample rates: wrap fully.
+            for (int i = 0; i < m; ++i)
+            {
+                carrierPhase += hz * bend[i] / sampleRate;
+                carrierPhase -= sendfx::floorOf (carrierPhase);
+                const double angle = sendfx::twoPi * carrierPhase;
+                carrier[0][i] = (float) angle;
+                carrier[1][i] = (float) (angle + stereoOffset);
+            }
+        }
+    };
+} // namespace
+
 void SendFx::ringMod (const float* inL, const float* inR, float* outL, float* outR, int n, const float* p) noexcept
 {
-    const float sr = sampleRate;
-    const double carrierHz = 20.0 * std::exp2 (8.0 * p[0]);
-    const float lfoOctaves = 2.0f * p[1];
-    const double stereoOffset = 1.5707963267948966 * p[3];
-    const float tone = sendfx::onePoleCoef (300.0f * std::exp2 (6.0f * p[2]), sr);
-    const double lfoStep = 2.0 / sr;
+    const RingCarrier ring (p, sampleRate);
+    const float tone = sendfx::onePoleCoef (300.0f * std::exp2 (6.0f * p[2]), sampleRate);
 
     double lfoPhase = modPhase, carrierPhase = ringPhase;
     float lpL = outLp[0], lpR = outLp[1];
     for (int start = 0; start < n; start += maxRun)
     {
         const int m = std::min (maxRun, n - start);
-
-        // The LFO bends the carrier's rate by up to lfoOctaves either way.
-        float bend[maxRun];
-        for (int i = 0; i < m; ++i)
-        {
-            sendfx::advancePhase (lfoPhase, lfoStep);
-            bend[i] = (float) (sendfx::twoPi * lfoPhase);
-        }
-        for (int i = 0; i < m; ++i)
-            bend[i] = inlinemath::exp2 (lfoOctaves * inlinemath::sin (bend[i]));
-
-        // The swept carrier can pass the rate at low sample rates: wrap fully.
         float carrier[2][maxRun];
-        for (int i = 0; i < m; ++i)
-        {
-            carrierPhase += carrierHz * bend[i] / sr;
-            carrierPhase -= sendfx::floorOf (carrierPhase);
-            const double angle = sendfx::twoPi * carrierPhase;
-            carrier[0][i] = (float) angle;
-            carrier[1][i] = (float) (angle + stereoOffset);
-        }
+        ring.angles (lfoPhase, carrierPhase, carrier, m);
         for (int c = 0; c < 2; ++c)
             for (int i = 0; i < m; ++i)
                 carrier[c][i] = inlinemath::sin (carrier[c][i]);
@@ -193,5 +214,16 @@ void SendFx::ringMod (const float* inL, const float* inR, float* outL, float* ou
     ringPhase = carrierPhase;
     outLp[0] = lpL;
     outLp[1] = lpR;
+}
+
+// The carrier runs on through silence; its sine and the filter wait for sound.
+void SendFx::idleRingMod (int n, const float* p) noexcept
+{
+    const RingCarrier ring (p, sampleRate);
+    for (int start = 0; start < n; start += maxRun)
+    {
+        float carrier[2][maxRun];
+        ring.angles (modPhase, ringPhase, carrier, std::min (maxRun, n - start));
+    }
 }
 } // namespace trv

@@ -2,7 +2,9 @@
 #include "engine/sendfx/SendFx.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <limits>
 #include "engine/dsp/InlineMath.h"
 #include "engine/sendfx/SendFxBlocks.h"
 #include "engine/sendfx/SendFxTables.h"
@@ -18,6 +20,16 @@ namespace
         return in.control < 0 ? in.base : in.base + in.scale * p[in.control];
     }
 } // namespace
+
+float SendFx::reverbShimmer (int type, const float* p) const noexcept
+{
+    return input (sendfx::reverbRows[std::clamp (type, 0, (int) send::cloud)].shimmer, p);
+}
+
+double SendFx::reverbLfoStep (int type) const noexcept
+{
+    return (double) sendfx::reverbRows[std::clamp (type, 0, (int) send::cloud)].lfoHz / sampleRate;
+}
 
 SendFx::ReverbSetup SendFx::reverbSetup (int type, const float* p) const noexcept
 {
@@ -47,10 +59,10 @@ SendFx::ReverbSetup SendFx::reverbSetup (int type, const float* p) const noexcep
     s.diffusion = row.diffusion;
 
     s.modDepth = input (row.modulation, p) * 0.0009f * sr;
-    s.lfoIncrement = (double) row.lfoHz / sr;
+    s.lfoIncrement = reverbLfoStep (type);
 
     s.dispersion = input (row.dispersion, p);
-    s.shimmer = input (row.shimmer, p);
+    s.shimmer = reverbShimmer (type, p);
 
     if (type == send::gatedVerb)
     {
@@ -176,6 +188,12 @@ TRV_VECTOR_CLONES void SendFx::reverb (const float* inL, const float* inR, float
         spanLength = std::min (spanLength, s.diffuserDelay[k]);
     spanLength = std::max (spanLength, 1);
 
+    // The largest of what each group of lines was written, as bits (see sendfx::magnitudeBits). Looked for
+    // only where it may matter: over silent input (any other call leaves the lines loud, see process), once
+    // the damping filters, which follow the taps, have come down near the bound.
+    const bool measure = quietInput && sendfx::writePeak (verbLp, 8) <= 1e6f * sendfx::settleBound;
+    const int32_t unmeasured = measure ? 0 : sendfx::magnitudeBits (std::numeric_limits<float>::infinity());
+    int32_t preWritten = unmeasured, diffuserWritten = unmeasured, lineWritten = unmeasured;
     for (int start = 0; start < n; start += spanLength)
     {
         const int m = std::min (spanLength, n - start);
@@ -269,6 +287,8 @@ TRV_VECTOR_CLONES void SendFx::reverb (const float* inL, const float* inR, float
             float* v = x[ch];
             float* written = sendfx::writeRun (pre[ch], preMask, prePos, scratch, m);
             std::copy (v, v + m, written);
+            if (measure)
+                preWritten = std::max (preWritten, sendfx::magnitudeBits (sendfx::writePeak (v, m)));
             sendfx::finishWrite (pre[ch], preMask, prePos, written, m);
             if (hasPreDelay && preDelayTap.back >= 2)
             {
@@ -301,6 +321,8 @@ TRV_VECTOR_CLONES void SendFx::reverb (const float* inL, const float* inR, float
                     to[i] = t;
                     v[i] = d[i] + cd * t;
                 }
+                if (measure)
+                    diffuserWritten = std::max (diffuserWritten, sendfx::magnitudeBits (sendfx::writePeak (to, m)));
                 sendfx::finishWrite (ring, diffuserMask, diffuserPos, to, m);
             }
         }
@@ -311,13 +333,13 @@ TRV_VECTOR_CLONES void SendFx::reverb (const float* inL, const float* inR, float
             float* to = sendfx::writeRun (line[k], lineMask, linePos, scratch, m);
             for (int i = 0; i < m; ++i)
                 to[i] = a[k][i] - mix[i] + 0.5f * x[k & 1][i];
+            if (measure)
+                lineWritten = std::max (lineWritten, sendfx::magnitudeBits (sendfx::writePeak (to, m)));
             sendfx::finishWrite (line[k], lineMask, linePos, to, m);
         }
 
-        for (int i = 0; i < m; ++i)
-        {
-            float left = out[0][i], right = out[1][i];
-            if (isGated)
+        if (isGated)
+            for (int i = 0; i < m; ++i)
             {
                 if (std::abs (inL[start + i]) + std::abs (inR[start + i]) > s.gateThreshold)
                     hold = s.gateHoldSamples;
@@ -330,11 +352,13 @@ TRV_VECTOR_CLONES void SendFx::reverb (const float* inL, const float* inR, float
                 {
                     gain += (1.0f - gateRelease) * (0.0f - gain);
                 }
-                left *= 1.6f * gain;
-                right *= 1.6f * gain;
+                outL[start + i] = out[0][i] * (1.6f * gain);
+                outR[start + i] = out[1][i] * (1.6f * gain);
             }
-            outL[start + i] = left;
-            outR[start + i] = right;
+        else
+        {
+            std::copy (out[0], out[0] + m, outL + start);
+            std::copy (out[1], out[1] + m, outR + start);
         }
 
         linePos = (linePos + m) & lineMask;
@@ -345,9 +369,15 @@ TRV_VECTOR_CLONES void SendFx::reverb (const float* inL, const float* inR, float
     for (int k = 0; k < 8; ++k)
     {
         verbLines[k].pos = linePos;
+        verbLines[k].noteWrites (std::bit_cast<float> (lineWritten), n);
         diffusers[k].pos = diffuserPos;
+        diffusers[k].noteWrites (std::bit_cast<float> (diffuserWritten), n);
     }
-    preDelays[0].pos = preDelays[1].pos = prePos;
+    for (auto& line : preDelays)
+    {
+        line.pos = prePos;
+        line.noteWrites (std::bit_cast<float> (preWritten), n);
+    }
     std::copy (lp, lp + 8, verbLp);
     verbOut[0] = last[0];
     verbOut[1] = last[1];

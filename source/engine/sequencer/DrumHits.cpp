@@ -45,6 +45,7 @@ void DrumEngine::handleEvent (const Event& e)
             }
         }
     }
+    tr.effFresh = false;
     if (e.lockOnly)
         return;
 

@@ -410,6 +410,7 @@ void DrumEngine::renderSegment (int c, int m)
             renderRange (q, e.offset);
             q = e.offset;
         }
+        settleIdle (e.track);
         handleEvent (e);
     }
     renderRange (q, c + m);

@@ -29,5 +29,6 @@ void DrumEngine::computeEff (int t)
         for (int k = 0; k < kNumTrackParams; ++k)
             if (tr.lockOn[k])
                 tr.eff[k] = tr.lockValue[k];
+    tr.effFresh = true;
 }
 } // namespace trv

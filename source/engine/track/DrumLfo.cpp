@@ -1,6 +1,7 @@
 // The track LFO's waves, its random state and its per-chunk step.
 #include "engine/track/DrumLfo.h"
 
+#include "engine/dsp/RepeatedAdd.h"
 #include "engine/voices/VoiceMath.h"
 
 #include <algorithm>
@@ -87,6 +88,22 @@ void DrumLfo::advance (double inc, int mode) noexcept
     chaos = logistic (chaos);
     for (float& s : stairs)
         s = draw();
+}
+
+void DrumLfo::advanceChunks (double inc, int mode, int chunks) noexcept
+{
+    if (mode != kModeOneShot)
+        done = false;
+    // A finished One-Shot cycle holds; otherwise every chunk up to the next wrap is a plain sum.
+    while (chunks > 0 && ! done)
+    {
+        chunks -= addWithinUnit (phase, inc, chunks);
+        if (chunks > 0)
+        {
+            advance (inc, mode);
+            --chunks;
+        }
+    }
 }
 
 float DrumLfo::value (int wave, double inc) noexcept

@@ -20,6 +20,7 @@ struct DrumLfo
 
     static constexpr int kNumWaves = 29;
     static constexpr int kFirstStatefulWave = 24;
+    static constexpr int kDriftWave = 26;
     static constexpr int kModeOneShot = 2;
 
     // Restarts the cycle and refreshes the random values; the drift value carries on.
@@ -28,6 +29,10 @@ struct DrumLfo
     // One chunk: moves the phase by inc cycles and redraws the random values at a wrap. In One-Shot mode
     // the phase stops at the end of its first cycle until the next reset.
     void advance (double inc, int mode) noexcept;
+
+    // `chunks` calls of advance with one step, as they would leave the LFO; the sums between two wraps are
+    // taken together.
+    void advanceChunks (double inc, int mode, int chunks) noexcept;
 
     // The current value of wave 0..28 (others give 0); inc is the chunk's phase step, which sets how
     // fast "Drift" glides.

@@ -56,6 +56,7 @@ void GenVoice::trigger (const InstDef& instrument, float hitLevel, int hitNote, 
     std::fill (std::begin (opPhase), std::end (opPhase), 0.0);
     std::fill (std::begin (opEnv), std::end (opEnv), 1.0f);
     fb4 = fb2 = 0.0f;
+    fbOffset4 = fbOffset2 = 0.0;
     std::fill (std::begin (y1), std::end (y1), 0.0f);
     std::fill (std::begin (y2), std::end (y2), 0.0f);
     excEnv = 1.0f;
@@ -93,6 +94,47 @@ void GenVoice::setControls (const float controls[kNumControls], float newFreq, f
         setUpPhysical();
     else if (engine == kSample && sample != nullptr)
         setUpSample();
+}
+
+int GenVoice::stretchGains (float* gain, int m, int& decayFrom) noexcept
+{
+    if (stage == 2 && ! releasing)
+    {
+        // Past attack and hold and not released, the usual case: the gain stands still.
+        std::fill_n (gain, m, releaseGain * gate * level);
+        decayFrom = 0;
+        return m;
+    }
+
+    Gate gs = gateFor();
+    const float relFactor = releaseFactor();
+    decayFrom = m;
+    int count = m;
+    for (int i = 0; i < m; ++i)
+    {
+        gain[i] = gs.step (relFactor);
+        if (gain[i] < 0.0f)
+        {
+            count = i;
+            break;
+        }
+        if (gs.stage == 2 && decayFrom == m)
+            decayFrom = i;
+    }
+    storeGate (gs);
+    return count;
+}
+
+bool GenVoice::nextStretch (float* out, int n, int& done, Stretch& s) noexcept
+{
+    if (s.releaseEnded || done >= n)
+        return false;
+    const int m = std::min (n - done, kStretch);
+    s.dest = out + done;
+    s.count = stretchGains (s.gain, m, s.decayFrom);
+    s.releaseEnded = s.count < m;
+    done += m;
+    return true;
 }
 
 void GenVoice::render (float* out, int n) noexcept

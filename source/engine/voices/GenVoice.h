@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace trv
@@ -17,6 +18,17 @@ struct GenVoice
 {
     static constexpr int kNumControls = 32;
     static constexpr int kWorkSize = 8192;
+    static constexpr int kStretch = 32; // samples per pass of the kinds' render stages
+
+    // A stretch of a render call, at most kStretch samples, after their gate, release and gain steps.
+    struct Stretch
+    {
+        float* dest = nullptr;     // where its samples are added
+        int count = 0;             // how many play: fewer than the stretch when the release ends the voice
+        int decayFrom = 0;         // the first of them, after its gate step, in the decay stage
+        bool releaseEnded = false; // the voice has turned inactive in it
+        float gain[kStretch];
+    };
 
     // Starts a hit. level already holds velocity, mutation gain and layer gain.
     void trigger (const InstDef& def, float level, int note, const SampleData* sample, unsigned seed) noexcept;
@@ -82,12 +94,31 @@ struct GenVoice
     double opPhase[4] {};
     float opEnv[4] {};
     float fb4 = 0.0f, fb2 = 0.0f;
+    voice::KeptDecay opDecay[4];
+    // fb x fb4 and fb x fb2 as the operator loop carries them, in double, and the depth fb they were
+    // carried with: a call at the same depth goes on from them, so that chunking doesn't change the sound.
+    double fbOffset4 = 0.0, fbOffset2 = 0.0;
+    float fbOffsetDepth = 0.0f;
 
     // Physical: up to twelve two-pole resonators, the exciter and the waveguide line
-    float y1[12] {}, y2[12] {}, inGain[12] {}, c1[12] {}, c2[12] {}, modeGain[12] {};
+    static constexpr int kMaxModes = 12;
+    float y1[kMaxModes] {}, y2[kMaxModes] {}, inGain[kMaxModes] {}, c1[kMaxModes] {}, c2[kMaxModes] {},
+        modeGain[kMaxModes] {};
     float excEnv = 0.0f, excLp = 0.0f, loopLp = 0.0f, shakeEnv = 0.0f;
     std::vector<float> work; // kWorkSize floats, sized by the engine's preparation
     int32_t writePos = 0, excLeft = 0;
+    voice::KeptDecay excDecay, shakeDecay;
+    voice::KeptExp2 excBrightness;
+    voice::KeptExp excLowpass, loopDecay;
+    // The modes' frequency ratios, pole radii and weights, kept with the controls they were worked out
+    // for, and the frequency the resonator coefficients were last tuned to: most calls repeat them all.
+    struct ModeTuning
+    {
+        int model = -1, count = 0;
+        float inharm = 0.0f, damping = 0.0f, decay = 0.0f, strikePos = 0.0f, tilt = 0.0f, rate = 0.0f;
+        float freq = std::numeric_limits<float>::quiet_NaN();
+        float ratio[kMaxModes] {}, radius[kMaxModes] {}, weight[kMaxModes] {};
+    } modeTuning;
 
     // Sample
     const SampleData* sample = nullptr;
@@ -149,38 +180,17 @@ private:
             active = false;
     }
 
+    // Steps s on to the next stretch of out[0..n), done samples being behind it. False when the call is
+    // done or the release has ended the voice.
+    bool nextStretch (float* out, int n, int& done, Stretch& s) noexcept;
+
+    // The gate, release and gain steps of the next m samples (at most kStretch), each sample's gain into
+    // gain. Returns how many samples play (fewer than m when the release ends among them) and sets
+    // decayFrom to the first of them in the decay stage (m when there is none).
+    int stretchGains (float* gain, int m, int& decayFrom) noexcept;
+
     // The release fade per sample: 0.9965 at 48 kHz, about 55 ms to silence at any rate.
     float releaseFactor() const noexcept { return 0.9965f - 0.0015f * (48000.0f / rate - 1.0f); }
-
-    // The gains of the next m samples, the gate, release and gain steps of each. Returns how many of them
-    // sound (fewer once the release ends, which turns the voice inactive); decayFrom is the first sample
-    // in the decay stage, m when none is.
-    int stretchGains (float* gain, int m, float relFactor, int& decayFrom) noexcept
-    {
-        decayFrom = m;
-        if (stage == 2 && ! releasing)
-        {
-            // Past attack and hold and not released, the usual case: the gain stands still.
-            std::fill_n (gain, m, releaseGain * gate * level);
-            decayFrom = 0;
-            return m;
-        }
-        Gate gs = gateFor();
-        int count = m;
-        for (int i = 0; i < m; ++i)
-        {
-            gain[i] = gs.step (relFactor);
-            if (gain[i] < 0.0f)
-            {
-                count = i;
-                break;
-            }
-            if (gs.stage == 2 && decayFrom == m)
-                decayFrom = i;
-        }
-        storeGate (gs);
-        return count;
-    }
 
     void setUpAnalog() noexcept;
     void renderAnalog (float* out, int n) noexcept;

@@ -18,13 +18,18 @@ namespace
 using voice::atLeast;
 using voice::clampControl;
 using voice::roundControl;
-using voice::wrap;
 using inlinemath::select;
 
 constexpr int32_t kVirtualAnalog = 2;
 constexpr float kTwoPi = 6.28318530717959f;
 constexpr float kHalfMaxStep = 0.45f;
-constexpr int kStretch = 32; // samples per pass of the render stages
+constexpr int kStretch = GenVoice::kStretch;
+
+// Phases that run past a cycle keep only their fraction: a step may exceed a whole cycle.
+inline double wrap (double p) noexcept
+{
+    return (p >= 1.0 || p < 0.0) ? p - std::floor (p) : p;
+}
 
 // The width of an oscillator's band-limiting corrections: its step, at most kHalfMaxStep (NaN passes).
 inline float stepWidth (float inc) noexcept
@@ -301,21 +306,16 @@ TRV_VECTOR_CLONES void GenVoice::renderAnalog (float* out, int n) noexcept
         for (int k = 0; k < 6; ++k)
             metalInc[k] = (double) (freq * 0.5f * kMetalRatios[k] / fs);
     const float noiseGain = noiseMode == 1 ? 2.0f * noiseRes + 1.0f : 1.0f;
-    const float relFactor = releaseFactor();
 
     // The call runs stage by stage over stretches of up to kStretch samples, each stage a plain loop
     // whose choices (waves, which sources run) are made once outside it. Every sample sees the same
     // arithmetic, in the same order, as a loop doing all stages per sample would.
-    for (int done = 0; done < n;)
+    Stretch s;
+    for (int done = 0; nextStretch (out, n, done, s);)
     {
-        const int m = std::min (n - done, kStretch);
-        float* const dest = out + done;
-        done += m;
-
-        // Gate, release and gain; the release may end the voice inside the stretch.
-        float gain[kStretch];
-        int decayFrom; // the first sample, after its gate step, in the decay stage
-        const int count = stretchGains (gain, m, relFactor, decayFrom);
+        float* const dest = s.dest;
+        const float* const gain = s.gain;
+        const int count = s.count, decayFrom = s.decayFrom;
 
         // Envelopes, each at its value before the sample's own decay step. Without oscillator 3 the noise
         // takes every random draw, so its draws run here too: the two chains overlap.
@@ -579,10 +579,9 @@ TRV_VECTOR_CLONES void GenVoice::renderAnalog (float* out, int n) noexcept
 
         for (int i = 0; i < count; ++i)
             dest[i] += x[i] * gain[i];
-
-        if (count < m)
-            return; // the release ended inside the stretch
     }
+    if (s.releaseEnded)
+        return;
 
     if (stage == 2 && clapLeft <= 0)
     {

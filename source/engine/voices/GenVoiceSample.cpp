@@ -18,7 +18,7 @@ namespace
 using voice::clampControl;
 using voice::roundControl;
 
-constexpr int kSlicer = 1, kStretch = 2;
+constexpr int kSlicerMode = 1, kStretchMode = 2;
 constexpr double kEdgeFade = 48.0; // frames faded in and out at both edges of a Sampler or Slicer region
 constexpr double kTwoPi = 6.283185307179586;
 
@@ -115,7 +115,7 @@ void GenVoice::setUpSample() noexcept
     const int mode = playMode (ctrl[0]);
 
     double start = (float) frames * clampControl (ctrl[1], 0.0f, 0.999f);
-    if (mode == kStretch)
+    if (mode == kStretchMode)
     {
         regionStart = start;
         regionEnd = std::max (length, start + 2.0);
@@ -123,7 +123,7 @@ void GenVoice::setUpSample() noexcept
     else
     {
         double end = length;
-        if (mode == kSlicer)
+        if (mode == kSlicerMode)
         {
             const auto& onsets = sample->onsets;
             const int division = roundControl (ctrl[5], 0, 6);
@@ -212,7 +212,7 @@ void GenVoice::renderSample (float* out, int n) noexcept
         }
     };
 
-    if (mode != kStretch)
+    if (mode != kStretchMode)
     {
         const double lo = regionStart, hi = regionEnd, span = hi - lo;
         const double step = inc * dir;

@@ -23,7 +23,7 @@ using Table = omb::Wavetable;
 constexpr float kTwoPi = 6.28318530717959f;
 constexpr float kHalfPi = 1.57079632679490f;
 constexpr int kFrameStride = Table::kLevels * Table::kRow; // floats from one frame's row to the next one's
-constexpr int kStretch = 32;                                 // samples per pass of the render stages
+constexpr int kStretch = GenVoice::kStretch;
 
 // The lowest level whose top harmonic, 1024 >> level, is at most h (the last level below 16).
 int mipLevel (float h) noexcept
@@ -104,20 +104,16 @@ TRV_VECTOR_CLONES void GenVoice::renderWavetable (float* out, int n) noexcept
     const float detuneRatio = 1.0f + 0.012f * detune;
     const float distortion = 0.16f * phaseDist;
     const bool pitchMoves = pitchAmt != 0.0f;
-    const float relFactor = releaseFactor();
 
     // The call runs stage by stage over stretches of up to kStretch samples, each stage a plain loop
     // whose choices are made once outside it; every sample sees the arithmetic of the per-sample steps
     // in their order.
-    for (int done = 0; done < n;)
+    Stretch s;
+    for (int done = 0; nextStretch (out, n, done, s);)
     {
-        const int m = std::min (n - done, kStretch);
-        float* const dest = out + done;
-        done += m;
-
-        float gain[kStretch];
-        int decayFrom;
-        const int count = stretchGains (gain, m, relFactor, decayFrom);
+        float* const dest = s.dest;
+        const float* const gain = s.gain;
+        const int count = s.count, decayFrom = s.decayFrom;
 
         // Envelopes, each at its value before the sample's own decay step.
         float pitchAt[kStretch], scanAt[kStretch], clickAt[kStretch], ampAt[kStretch], noiseAt[kStretch];
@@ -239,9 +235,6 @@ TRV_VECTOR_CLONES void GenVoice::renderWavetable (float* out, int n) noexcept
 
         for (int i = 0; i < count; ++i)
             dest[i] += z[i] * gain[i];
-
-        if (count < m)
-            return; // the release ended inside the stretch
     }
 
     if (stage == 2 && ampEnv + (noiseRuns ? noiseEnv : 0.0f) < 0.0001f)

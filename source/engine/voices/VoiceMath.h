@@ -30,6 +30,13 @@ inline int roundControl (float v, int lo, int hi) noexcept
     return (int) inlinemath::nearestEven (clampControl (v, (float) lo, (float) hi));
 }
 
+// A pitch envelope depth in semitones, held to +-1200 (100 octaves: the swept frequency stays a finite
+// float); NaN reads as 0.
+inline float pitchDepth (float semitones) noexcept
+{
+    return semitones == semitones ? clampControl (semitones, -1200.0f, 1200.0f) : 0.0f;
+}
+
 // Per-sample factor that falls by 60 dB in t seconds (at least 0.4 ms).
 inline float decayFactor (float t, float rate) noexcept
 {
@@ -53,8 +60,12 @@ struct KeptDecay
     }
 };
 
-// 2 to the power x, kept with the x it was worked out for: most chunks repeat it.
-struct KeptExp2
+inline float exp2Of (float x) noexcept { return std::exp2 (x); }
+inline float expOf (float x) noexcept { return std::exp (x); }
+
+// Function (x), kept with the x it was worked out for: most chunks repeat it.
+template <float (*Function) (float) noexcept>
+struct Kept
 {
     float x = std::numeric_limits<float>::quiet_NaN(), value = 1.0f;
 
@@ -63,11 +74,14 @@ struct KeptExp2
         if (! (v == x))
         {
             x = v;
-            value = std::exp2 (v);
+            value = Function (v);
         }
         return value;
     }
 };
+
+using KeptExp2 = Kept<exp2Of>; // 2 to the power x
+using KeptExp = Kept<expOf>;   // e to the power x
 
 inline float signedOf (uint32_t x) noexcept { return 2.0f * unitOf (x) - 1.0f; }
 

@@ -55,6 +55,10 @@ TEST (InlineMath, ResultsAreTheNearestFloat)
         { "log10 of levels", im::log10, [] (double x) { return std::log10 (x); }, 1.0e-7f, 4.0f },
         { "log10 around 1", im::log10, [] (double x) { return std::log10 (x); }, 0.5f, 2.0f },
         { "log10 over the floats", im::log10, [] (double x) { return std::log10 (x); }, 1.0e-30f, 3.0e38f },
+        { "sinSoon of feedback angles", [] (float x) { return (float) im::sinSoon ((double) x); },
+          [] (double x) { return std::sin (x); }, -50.0f, 50.0f },
+        { "sinSoon near zero", [] (float x) { return (float) im::sinSoon ((double) x); },
+          [] (double x) { return std::sin (x); }, -1.0e-3f, 1.0e-3f },
     };
     constexpr int points = 200000;
     for (const auto& c : cases)
@@ -148,6 +152,8 @@ TEST (InlineMath, SpecialValues)
 
     // Signs of zero survive the odd function.
     EXPECT_TRUE (std::signbit (im::sin (-0.0f)));
+    EXPECT_TRUE (std::signbit (im::sinSoon (-0.0)));
+    EXPECT_TRUE (std::isnan (im::sinSoon (std::numeric_limits<double>::quiet_NaN())));
     float s = 0.0f, c = 0.0f;
     im::sinCos (2.5f, s, c);
     EXPECT_EQ (s, im::sin (2.5f));

@@ -678,3 +678,94 @@ TEST (MasterChain, ExtremeSettingsStayFiniteAndBounded)
             }
         }
 }
+
+// A silent mix through filters at rest skips every stage but the compressor's envelope. Skipping against
+// computing in full, with each compressor mode and every stage on: outputs, meters and the envelope agree
+// within 1e-7 through a hit, the silence that lets the chain rest, a sidechain hit while the mix is silent,
+// and the next hit.
+TEST (MasterChain, RestingSoundsAsComputingInFull)
+{
+    juce::ScopedNoDenormals noDenormals;
+    struct Case
+    {
+        const char* what;
+        float mode, source, filter, drive, fxReturn, compOn;
+    };
+    const Case cases[] = {
+        { "clean, drive", 0, 0, 0.0f, 0.4f, 0.0f, 1 },
+        { "punch, high-pass", 1, 0, 0.6f, 0.0f, 0.0f, 1 },
+        { "glue, low-pass", 2, 0, -0.5f, 0.0f, 0.0f, 1 },
+        { "pump, a hall returned", 3, 0, 0.0f, 0.0f, 0.7f, 1 },
+        { "crush, half mixed", 4, 0, 0.3f, 0.2f, 0.0f, 1 },
+        { "keyed by track 1", 2, 1, 0.0f, 0.0f, 0.0f, 1 },
+        { "keyed by the input", 0, 9, -0.3f, 0.0f, 0.0f, 1 },
+        { "compressor off", 0, 0, -0.4f, 0.4f, 0.7f, 0 },
+    };
+    const std::vector<float> hit = noise (4800, 0.5f);
+    const std::vector<float> quiet (512, 0.0f);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto skipping = std::make_unique<Rig>(), full = std::make_unique<Rig>();
+        full->chain.renderInFull = true;
+        for (Rig* r : { skipping.get(), full.get() })
+        {
+            r->g[GP::eqon] = 1.0f;
+            for (int b = 0; b < 8; ++b)
+                r->g[GP::eq1 + b] = b % 2 == 0 ? 6.0f : -4.0f;
+            r->g[GP::compon] = c.compOn;
+            r->g[GP::compmode] = c.mode;
+            r->g[GP::compsc] = c.source;
+            r->g[GP::compmix] = c.mode == 4 ? 0.5f : 1.0f;
+            r->g[GP::mfilter] = c.filter;
+            r->g[GP::mdrive] = c.drive;
+            r->g[GP::fx1type] = 1.0f; // Hall
+            r->g[GP::fx1ret] = c.fxReturn;
+        }
+
+        float worst = 0.0f;
+        // One call of n samples of x (main, send 1 and the detector's own source), both rigs.
+        const auto call = [&] (const float* x, int n, const float* key) {
+            for (Rig* r : { skipping.get(), full.get() })
+            {
+                std::fill (r->scBuf.begin(), r->scBuf.end(), 0.0f);
+                std::fill (r->inMono.begin(), r->inMono.end(), 0.0f);
+                if (key != nullptr)
+                    std::copy (key, key + n, (c.source == 9 ? r->inMono : r->scBuf).begin());
+                r->call (x, x, n, x);
+            }
+            for (int i = 0; i < n; ++i)
+                worst = std::max ({ worst, std::abs (skipping->outL[(size_t) i] - full->outL[(size_t) i]),
+                                    std::abs (skipping->outR[(size_t) i] - full->outR[(size_t) i]) });
+            worst = std::max ({ worst, std::abs (skipping->chain.gainReduction - full->chain.gainReduction),
+                                std::abs (skipping->chain.compEnv - full->chain.compEnv),
+                                std::abs (skipping->chain.outPeak[0] - full->chain.outPeak[0]),
+                                std::abs (skipping->chain.outPeak[1] - full->chain.outPeak[1]) });
+        };
+        const auto sound = [&] (const std::vector<float>& x, const float* key) {
+            for (size_t i = 0; i < x.size(); i += 480)
+                call (x.data() + i, 480, key != nullptr ? key + i : nullptr);
+        };
+        const auto silence = [&] (int calls, const float* key = nullptr) {
+            for (int k = 0; k < calls; ++k)
+                call (quiet.data(), 512, key);
+        };
+
+        silence (10);
+        EXPECT_TRUE (skipping->chain.rested);
+        sound (hit, c.source != 0 ? hit.data() : nullptr);
+        int calls = 0;
+        while (! skipping->chain.rested && calls++ < 6000)
+            silence (1);
+        ASSERT_TRUE (skipping->chain.rested) << "the filters come to rest within a minute";
+        // The key alone, while the mix stays silent, moves the envelope of the resting chain.
+        if (c.source != 0)
+            for (int k = 0; k < 10; ++k)
+                call (quiet.data(), 480, hit.data() + 480 * k);
+        silence (100);
+        EXPECT_TRUE (skipping->chain.rested);
+        sound (hit, c.source != 0 ? hit.data() : nullptr);
+        silence (400);
+        EXPECT_LE (worst, 1e-7f);
+    }
+}

@@ -411,15 +411,7 @@ TEST (AnalogVoice, VoiceEndsWhenItsRunningSourcesHaveDecayed)
     };
     for (const auto& c : cases)
     {
-        const trv::InstDef inst = probe::makeInst (kVA, 300.0f);
-        auto v = probe::started (inst);
-        const Feed feed = feedOf (300.0f, c.slots);
-        int rendered = 0;
-        while (v.active && rendered < 480000)
-        {
-            probe::run (v, feed, 32);
-            rendered += 32;
-        }
+        const int rendered = probe::samplesUntilIdle (kVA, feedOf (300.0f, c.slots), 480000);
         EXPECT_GE (rendered, c.endsNear) << c.what;
         EXPECT_LE (rendered, c.endsNear + 34) << c.what;
     }
@@ -544,44 +536,9 @@ TEST (AnalogVoice, FactoryClapFiresItsFourBurstsElevenMillisecondsApart)
 TEST (AnalogVoice, EveryFactoryAnalogInstrumentStaysFiniteBoundedAndEnds)
 {
     juce::ScopedNoDenormals noDenormals;
-    for (int index = 0; index < trv::kNumInstruments; ++index)
-    {
-        const trv::InstDef& def = trv::instrument (index);
-        if (def.engine != kA && def.engine != trv::Engine::AnalogFM && def.engine != kVA)
-            continue;
-        for (int mutation = 0; mutation < trv::kNumMutations; ++mutation)
-            for (float macro : { 0.0f, -1.0f, 1.0f }) // -1: the instrument's own defaults
-            {
-                const float a = macro < 0.0f ? def.macros[0].def : macro;
-                const float b = macro < 0.0f ? def.macros[1].def : macro;
-                const float c = macro < 0.0f ? def.macros[2].def : macro;
-                float ctrl[32], freqMul = 1.0f;
-                trv::buildPatch (def, mutation, a, b, c, ctrl, freqMul);
-                auto v = probe::started (def, kRate, 11u + (unsigned) mutation,
-                                         trv::kVarGain[index][mutation]);
-                std::vector<float> chunk (32);
-                bool finite = true;
-                float peak = 0.0f;
-                int rendered = 0;
-                while (v.active && rendered < 20 * (int) kRate)
-                {
-                    std::fill (chunk.begin(), chunk.end(), 0.0f);
-                    v.setControls (ctrl, def.freq * freqMul, 1.0f, 0.0f, 0.0f, 120.0);
-                    v.render (chunk.data(), 32);
-                    for (float x : chunk)
-                    {
-                        finite = finite && std::isfinite (x);
-                        peak = std::max (peak, std::abs (x));
-                    }
-                    rendered += 32;
-                }
-                const std::string what = std::string (def.name) + " mutation " + std::to_string (mutation)
-                                         + " macros " + std::to_string (macro);
-                EXPECT_TRUE (finite) << what;
-                // Virtual Analog sums unsaturated: a resonant noise sweep peaks near 6.
-                EXPECT_LT (peak, def.engine == kVA ? 8.0f : 4.0f) << what;
-                EXPECT_GT (peak, 0.01f) << what << " is silent";
-                EXPECT_FALSE (v.active) << what << " still sounds after 20 s";
-            }
-    }
+    const auto kinds = { kA, trv::Engine::AnalogFM, kVA };
+    probe::forEveryFactoryHit (kinds, [] (const std::string& what, const probe::HitReport& hit) {
+        // Virtual Analog sums unsaturated: a resonant noise sweep peaks near 6.
+        probe::expectHeardAndEnded (what, hit, hit.engine == kVA ? 8.0f : 4.0f);
+    });
 }

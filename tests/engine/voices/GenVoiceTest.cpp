@@ -205,7 +205,7 @@ TEST (GenVoice, VoicesWithoutAPlayableKindAddNothing)
         { 9, true, true },   // invalid kind: the same
         { -1, true, true },
         { 7, true, false },  // live input: the track adds the input, the voice ends at once
-        { 3, true, false }, { 4, true, false }, { 5, true, false }, { 6, true, false },
+        { 3, true, false }, { 6, true, false },
     };
     for (const auto& c : cases)
     {

@@ -1,10 +1,16 @@
 // Test helpers for the voices: a hand-made instrument, a rendering probe and simple signal measurements.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include "engine/voices/GenVoice.h"
 #include "model/Instruments.h"
+#include "model/VoicePatch.h"
 
+#include <algorithm>
 #include <cmath>
+#include <initializer_list>
+#include <string>
 #include <vector>
 
 namespace probe
@@ -58,6 +64,100 @@ inline trv::GenVoice started (const trv::InstDef& inst, float rate = 48000.0f, u
     v.work.assign (trv::GenVoice::kWorkSize, 0.0f);
     v.trigger (inst, level, note, sample, seed);
     return v;
+}
+
+// A hit of `kind` on an instrument whose base frequency is feed.freq, rendered for `samples`; the voice
+// is copied to `keep` when one is given.
+inline std::vector<float> renderHit (trv::Engine kind, const Feed& feed, int samples, float rate = 48000.0f,
+                                trv::GenVoice* keep = nullptr)
+{
+    const trv::InstDef inst = makeInst (kind, feed.freq);
+    auto v = started (inst, rate);
+    auto out = run (v, feed, samples);
+    if (keep != nullptr)
+        *keep = v;
+    return out;
+}
+
+// Samples a hit of `kind` at feed.freq sounds before it turns inactive, rendered in calls of 32 (at most
+// `limit`).
+inline int samplesUntilIdle (trv::Engine kind, const Feed& feed, int limit, float rate = 48000.0f)
+{
+    const trv::InstDef inst = makeInst (kind, feed.freq);
+    auto v = started (inst, rate);
+    int rendered = 0;
+    while (v.active && rendered < limit)
+    {
+        run (v, feed, 32);
+        rendered += 32;
+    }
+    return rendered;
+}
+
+// How a factory instrument's hit went: rendered as the track does until it ends (at most maxSeconds).
+struct HitReport
+{
+    trv::Engine engine = trv::Engine::Analog;
+    bool finite = true, ended = false;
+    float peak = 0.0f;
+    int rendered = 0;
+};
+
+// A hit of instrument `index` with `mutation` and all three macros at `macro` (-1: the instrument's own
+// defaults), at its level factor.
+inline HitReport playFactory (int index, int mutation, float macro, float rate = 48000.0f, float maxSeconds = 20.0f)
+{
+    const trv::InstDef& def = trv::instrument (index);
+    const float a = macro < 0.0f ? def.macros[0].def : macro;
+    const float b = macro < 0.0f ? def.macros[1].def : macro;
+    const float c = macro < 0.0f ? def.macros[2].def : macro;
+    float ctrl[32], freqMul = 1.0f;
+    trv::buildPatch (def, mutation, a, b, c, ctrl, freqMul);
+    auto v = started (def, rate, 11u + (unsigned) mutation, trv::kVarGain[index][mutation]);
+    HitReport report;
+    report.engine = def.engine;
+    std::vector<float> chunk (32);
+    while (v.active && report.rendered < (int) (maxSeconds * rate))
+    {
+        std::fill (chunk.begin(), chunk.end(), 0.0f);
+        v.setControls (ctrl, def.freq * freqMul, 1.0f, 0.0f, 0.0f, 120.0);
+        v.render (chunk.data(), 32);
+        for (float x : chunk)
+        {
+            report.finite = report.finite && std::isfinite (x);
+            report.peak = std::max (report.peak, std::abs (x));
+        }
+        report.rendered += 32;
+    }
+    report.ended = ! v.active;
+    return report;
+}
+
+// playFactory for every instrument of the kinds, every mutation and the macros at 0, their own defaults
+// and 1; check (what, report) looks at each hit.
+template <class Check>
+void forEveryFactoryHit (std::initializer_list<trv::Engine> kinds, Check&& check)
+{
+    for (int index = 0; index < trv::kNumInstruments; ++index)
+    {
+        const trv::InstDef& def = trv::instrument (index);
+        if (std::find (kinds.begin(), kinds.end(), def.engine) == kinds.end())
+            continue;
+        for (int mutation = 0; mutation < trv::kNumMutations; ++mutation)
+            for (float macro : { 0.0f, -1.0f, 1.0f })
+                check (std::string (def.name) + " mutation " + std::to_string (mutation) + " macros "
+                           + std::to_string (macro),
+                       playFactory (index, mutation, macro));
+    }
+}
+
+// A factory hit stays finite and below peakLimit, is heard, and is over within its time.
+inline void expectHeardAndEnded (const std::string& what, const HitReport& hit, float peakLimit)
+{
+    EXPECT_TRUE (hit.finite) << what;
+    EXPECT_LT (hit.peak, peakLimit) << what;
+    EXPECT_GT (hit.peak, 0.01f) << what << " is silent";
+    EXPECT_TRUE (hit.ended) << what << " still sounds after " << hit.rendered << " samples";
 }
 
 // Amplitude of the component at hz (Hann-windowed single-bin DFT), over x[from, from + len).

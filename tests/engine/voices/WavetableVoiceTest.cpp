@@ -39,12 +39,7 @@ Feed feedOf (float freq, int table, Slots slots)
 
 std::vector<float> play (const Feed& feed, int samples, float rate = kRate, trv::GenVoice* keep = nullptr)
 {
-    const trv::InstDef inst = probe::makeInst (trv::Engine::Wavetable, feed.freq);
-    auto v = probe::started (inst, rate);
-    auto out = probe::run (v, feed, samples);
-    if (keep != nullptr)
-        *keep = v;
-    return out;
+    return probe::renderHit (trv::Engine::Wavetable, feed, samples, rate, keep);
 }
 
 // Amplitude of harmonic m of a tone with `period` samples, over 20 periods from sample `from`.
@@ -357,14 +352,7 @@ TEST_F (WavetableVoice, TheVoiceIdlesWhenAmplitudeAndNoiseHaveFallen)
         Feed feed = feedOf (100.0f, kSquare, { { 6, c.ampDec }, { 8, c.noiseLevel }, { 9, c.noiseDec }, { 15, 1.0f } });
         feed.hold = c.hold;
         feed.decayScale = c.decayScale;
-        const trv::InstDef inst = probe::makeInst (trv::Engine::Wavetable, 100.0f);
-        auto v = probe::started (inst);
-        int rendered = 0;
-        while (v.active && rendered < 96000)
-        {
-            probe::run (v, feed, 32);
-            rendered += 32;
-        }
+        const int rendered = probe::samplesUntilIdle (trv::Engine::Wavetable, feed, 96000);
         EXPECT_NEAR (rendered / (double) kRate, c.idleAfter, 0.002) << c.what;
     }
 }
