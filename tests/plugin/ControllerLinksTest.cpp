@@ -6,6 +6,8 @@
 #include "TempFolders.h"
 #include "plugin/DrumProcessor.h"
 
+#include <sys/stat.h>
+
 #include <climits>
 #include <functional>
 #include <map>
@@ -126,6 +128,18 @@ TEST (ControllerLinks, TheConstructorReadsOnlyARegularControllerFile)
     const Case cases[] = {
         { "no file keeps the defaults", [] (const juce::File&) {}, defaultLinks() },
         { "a folder of that name is not read", [] (const juce::File& f) { f.createDirectory(); }, defaultLinks() },
+        // Opening a FIFO would block the constructor until a writer comes; a device could be read forever.
+        { "a FIFO is not opened", [] (const juce::File& f) { mkfifo (f.getFullPathName().toRawUTF8(), 0600); },
+          defaultLinks() },
+        { "a link to a device is not read",
+          [] (const juce::File& f) { juce::File ("/dev/zero").createSymbolicLink (f, false); }, defaultLinks() },
+        { "a link to a regular file is read",
+          [] (const juce::File& f) {
+              const auto target = f.getSiblingFile ("links.txt");
+              writeBytes (target, "cc 3 4302\r\n");
+              target.createSymbolicLink (f, false);
+          },
+          { { 3, 4302 } } },
         { "an empty file leaves no link", [] (const juce::File& f) { writeBytes (f, ""); }, {} },
         { "one cc line, no notes", [] (const juce::File& f) { writeBytes (f, "cc 74 1023\r\n"); }, { { 74, 1023 } } },
     };
