@@ -2,6 +2,7 @@
 // becomes a WAV file in the user folder's "Samples" and a pool sample on the selected track.
 #include <gtest/gtest.h>
 
+#include "MidiRig.h"
 #include "TempFolders.h"
 #include "model/Instruments.h"
 #include "plugin/DrumProcessor.h"
@@ -266,4 +267,28 @@ TEST (RecordedTakes, TheBufferIsReadOnlyWhenFinishedAndNeverPastItsEnd)
         EXPECT_TRUE (rig.texts.empty());
         EXPECT_EQ (rig.p.pool[4], nullptr);
     }
+}
+
+TEST (RecordedTakes, AnInputTakeFromTheHostsAudioEndsInThePool)
+{
+    MidiRig rig;
+    auto& e = rig.p.engine;
+    rig.host.inputLevel = 0.3f;
+    // What the editor does to arm the recorder.
+    e.recStop.store (false);
+    e.recSource.store (0);
+    e.recLength.store (0);
+    e.recState.store (1);
+    for (int block = 0; block < 4; ++block)
+        rig.tick();
+    EXPECT_EQ (e.recState.load(), 2) << "the timer leaves a running take alone";
+    e.recStop.store (true);
+    rig.tick();
+    EXPECT_EQ (e.recState.load(), 0);
+    ASSERT_NE (rig.p.pool[3], nullptr);
+    const auto& data = rig.p.pool[3]->data;
+    EXPECT_EQ (data.size(), 5u * 512u);
+    EXPECT_GT (*std::min_element (data.begin(), data.end()), 0.01f);
+    EXPECT_EQ (rig.texts.back(), "Recording 1 recorded into slot 4 and loaded on track 1");
+    EXPECT_TRUE (TarvikProcessor::userFolder().getChildFile ("Samples/Recording 1.wav").existsAsFile());
 }
