@@ -55,7 +55,15 @@ struct Feedback
 
     [[gnu::always_inline]] float operator() (float angle, float env) noexcept
     {
-        const double o = sinSoon ((double) angle + offset);
+        return take (sinSoon ((double) angle + offset), env);
+    }
+
+    // The sine's argument, for a sine taken elsewhere.
+    [[gnu::always_inline]] double argument (float angle) const noexcept { return (double) angle + offset; }
+
+    // The output o of the sine of argument(): the state moves on.
+    [[gnu::always_inline]] float take (double o, float env) noexcept
+    {
         offset = o * (0.5 * (double) (fb * env)) + 0.5 * offset;
         const float out = (float) o;
         state = (out * env + state) * 0.5f;
@@ -76,24 +84,39 @@ TRV_VECTOR_CLONES void operatorSum (const Operators& op, Feedback& fed4, Feedbac
     const float* const h = op.heard;
     float m2[kStretch], m3[kStretch], m4[kStretch];
     Feedback feedback4 = fed4, feedback2 = fed2;
-
-    // Operator 4 of sample i, scaled as a modulator (or, in algorithm 5, as a carrier), and the noise.
     Svf nf = noise.filter;
     uint32_t x32 = noise.rng;
-    auto op4 = [&] (int i) noexcept __attribute__ ((always_inline)) {
+
+    // Operator 4 of sample i, scaled as a modulator (or, in algorithm 5, as a carrier), and the noise drawn
+    // alongside; its sine taken here or, through take4, elsewhere.
+    auto noiseOf = [&] (int i) noexcept __attribute__ ((always_inline)) {
         if (noise.runs)
             noise.out[i] = nf.step (voice::signedOf (voice::nextRandom (x32))).high * noise.level * noise.env[i];
-        m4[i] = feedback4 (a[3][i], e[3][i]) * (Algorithm == 5 ? h[3] : l[3]) * e[3][i];
+    };
+    auto take4 = [&] (int i, double o) noexcept __attribute__ ((always_inline)) {
+        m4[i] = feedback4.take (o, e[3][i]) * (Algorithm == 5 ? h[3] : l[3]) * e[3][i];
+    };
+    auto op4 = [&] (int i) noexcept __attribute__ ((always_inline)) {
+        noiseOf (i);
+        take4 (i, sinSoon (feedback4.argument (a[3][i])));
+    };
+    auto take2 = [&] (int i, double o) noexcept __attribute__ ((always_inline)) {
+        m2[i] = feedback2.take (o, e[1][i]) * l[1] * e[1][i];
     };
     auto op2 = [&] (int i, float in2) noexcept __attribute__ ((always_inline)) {
-        m2[i] = feedback2 (a[1][i] + in2, e[1][i]) * l[1] * e[1][i];
+        take2 (i, sinSoon (feedback2.argument (a[1][i] + in2)));
     };
 
+    // Where two or three of the chains below have a sample to take at once, one call of the lanes' sine
+    // serves them all, each lane computing what the scalar sine would.
     if constexpr (Algorithm <= 1)
     {
         // Algorithm 0: 4 > 3 > 2 > 1, operator 3 a sample ahead of 2. Algorithm 1: 3 > 2 and 4 > 2, 2 > 1.
-        auto op3 = [&] (int i) noexcept __attribute__ ((always_inline)) {
-            m3[i] = (float) sinSoon ((double) (a[2][i] + m4[i])) * l[2] * e[2][i];
+        auto take3 = [&] (int i, double o) noexcept __attribute__ ((always_inline)) {
+            m3[i] = (float) o * l[2] * e[2][i];
+        };
+        auto in2 = [&] (int i) noexcept __attribute__ ((always_inline)) {
+            return Algorithm == 0 ? m3[i] : m3[i] + m4[i];
         };
         if constexpr (Algorithm == 1)
             for (int i = 0; i < count; ++i)
@@ -101,24 +124,42 @@ TRV_VECTOR_CLONES void operatorSum (const Operators& op, Feedback& fed4, Feedbac
         for (int i = 0; i < std::min (kLead, count); ++i)
             op4 (i);
         if (Algorithm == 0 && count > 0)
-            op3 (0);
-        for (int i = 0; i < count; ++i)
+            take3 (0, sinSoon ((double) (a[2][0] + m4[0])));
+        int i = 0;
+        for (; i + kLead < count; ++i)
         {
-            if (i + kLead < count)
-                op4 (i + kLead);
-            if (Algorithm == 0 && i + 1 < count)
-                op3 (i + 1);
-            op2 (i, Algorithm == 0 ? m3[i] : m3[i] + m4[i]);
+            const int ahead = i + kLead;
+            noiseOf (ahead);
+            const inlinemath::Lanes angles = { feedback4.argument (a[3][ahead]),
+                                               Algorithm == 0 ? (double) (a[2][i + 1] + m4[i + 1]) : 0.0,
+                                               feedback2.argument (a[1][i] + in2 (i)), 0.0 };
+            inlinemath::Lanes o;
+            sinSoon (angles, o);
+            take4 (ahead, o[0]);
+            if constexpr (Algorithm == 0)
+                take3 (i + 1, o[1]);
+            take2 (i, o[2]);
         }
-        for (int i = 0; i < count; ++i)
-            v[i] = sin (a[0][i] + m2[i]) * h[0] * e[0][i];
+        for (; i < count; ++i)
+        {
+            if (Algorithm == 0 && i + 1 < count)
+                take3 (i + 1, sinSoon ((double) (a[2][i + 1] + m4[i + 1])));
+            op2 (i, in2 (i));
+        }
+        for (int k = 0; k < count; ++k)
+            v[k] = sin (a[0][k] + m2[k]) * h[0] * e[0][k];
     }
     else if constexpr (Algorithm <= 3)
     {
         for (int i = 0; i < count; ++i)
         {
-            op4 (i);
-            op2 (i, 0.0f);
+            noiseOf (i);
+            const inlinemath::Lanes angles = { feedback4.argument (a[3][i]), 0.0,
+                                               feedback2.argument (a[1][i] + 0.0f), 0.0 };
+            inlinemath::Lanes o;
+            sinSoon (angles, o);
+            take4 (i, o[0]);
+            take2 (i, o[2]);
         }
         if constexpr (Algorithm == 2) // 4 > 3, 3 > 1 and 2 > 1
             for (int i = 0; i < count; ++i)
