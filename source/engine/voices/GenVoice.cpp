@@ -152,4 +152,16 @@ void GenVoice::render (float* out, int n) noexcept
         default:         renderAnalog (out, n); break;
     }
 }
+
+void GenVoice::renderPair (GenVoice& first, GenVoice& second, float* out, int n) noexcept
+{
+    const auto playsFm = [] (const GenVoice& v) { return v.active && v.def != nullptr && v.engine == kFm; };
+    if (playsFm (first) && playsFm (second))
+    {
+        renderFmPair (first, second, out, n);
+        return;
+    }
+    first.render (out, n);
+    second.render (out, n);
+}
 } // namespace trv

@@ -40,6 +40,10 @@ struct GenVoice
     // Adds n samples (1..32 from the engine; any n works) of the voice to out.
     void render (float* out, int n) noexcept;
 
+    // Adds n samples of two voices to out as first.render and then second.render would, bit for bit. Two
+    // sounding FM voices render together: their feedback chains, which wait on every sample's sine, overlap.
+    static void renderPair (GenVoice& first, GenVoice& second, float* out, int n) noexcept;
+
     // Common
     bool active = false;
     const InstDef* def = nullptr;
@@ -195,7 +199,9 @@ private:
     void setUpAnalog() noexcept;
     void renderAnalog (float* out, int n) noexcept;
     void renderWavetable (float* out, int n) noexcept;
+    struct FmRender;
     void renderFm (float* out, int n) noexcept;
+    static void renderFmPair (GenVoice& first, GenVoice& second, float* out, int n) noexcept;
     void setUpPhysical() noexcept;
     void renderPhysical (float* out, int n) noexcept;
     void setUpSample() noexcept;
