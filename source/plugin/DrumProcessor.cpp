@@ -72,6 +72,8 @@ TarvikProcessor::TarvikProcessor()
 
 TarvikProcessor::~TarvikProcessor()
 {
+    // A host may delete the processor on a thread of its own while the message thread runs timers.
+    teardownHold.hold();
     stopTimer();
 }
 

@@ -15,6 +15,7 @@
 #include "model/DrumData.h"
 #include "model/ParamDefs.h"
 #include "omb/WavetableBank.h"
+#include "plugin/MessageThreadHold.h"
 #include "plugin/MidiMap.h"
 #include "plugin/SampleData.h"
 
@@ -56,6 +57,22 @@ public:
     // "Korvane" in the user's Music folder, created when missing.
     static juce::File userFolder();
 
+    // Kit and instrument operations, on the message thread. selectInstrument puts instrument index (any
+    // index, clamped) on track 0..7 with its macro defaults, and a factory sample when a sample instrument
+    // finds its slot empty.
+    void selectInstrument (int track, int index);
+    // Copies the live track parameters into kit curKit; its name stays.
+    void storeCurrentKit();
+    // Writes and notifies all 288 track parameters from kit, without gestures.
+    void loadKitToParams (const trv::Kit& kit);
+    // Makes kit (clamped to 0..63) current, storing the old one first.
+    void selectKit (int kit);
+
+private:
+    // First, so that it is destroyed last: see the destructor.
+    MessageThreadHold teardownHold;
+
+public:
     juce::AudioProcessorValueTreeState apvts;
     trv::DrumEngine engine;
     juce::RangedAudioParameter* trackParams[trv::kNumTracks][trv::kNumTrackParams] {};

@@ -47,3 +47,16 @@ TEST (ProcessorWavetables, ProcessorsShareTheBankWarmedUpWithEachFamilysFirstTab
     second.reset();
     EXPECT_EQ (WavetableBank::get (0), nullptr) << "the last processor frees it";
 }
+
+// A host that deletes an instance right after scanning it: the bank is still building the warm-up tables.
+TEST (ProcessorWavetables, DestroyingTheLastProcessorDuringABuildReturnsWithinTheTimeOut)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    auto processor = std::make_unique<TarvikProcessor>();
+    ASSERT_FALSE (published (120)) << "the warm-up is still under way";
+
+    const auto start = std::chrono::steady_clock::now();
+    processor.reset();
+    EXPECT_LT (std::chrono::steady_clock::now() - start, std::chrono::milliseconds (2000));
+    EXPECT_EQ (WavetableBank::get (0), nullptr);
+}
