@@ -36,12 +36,17 @@ struct Operators
 // The high-passed noise, drawn while the feedback chains run so that its own chain overlaps theirs.
 struct Noise
 {
-    bool runs;
-    float level;
+    bool runs = false;
+    float level = 0.0f;
     const float* env;
     Svf& filter;
     uint32_t& rng;
-    float out[kStretch];
+    float out[kStretch]; // written before it is read, stretch by stretch
+
+    Noise (const float* envelope, Svf& noiseFilter, uint32_t& state) noexcept
+        : env (envelope), filter (noiseFilter), rng (state)
+    {
+    }
 };
 
 // An operator's self-feedback: its output o = sin (angle + fb x state) goes back into the state as
@@ -78,7 +83,12 @@ struct ChainWork
     Feedback feedback4, feedback2;
     Noise noise;
     float v[kStretch];
-    int count;
+    int count = 0;
+
+    // The buffers are written before they are read, stretch by stretch: nothing is cleared here.
+    ChainWork (const float* noiseEnv, Svf& noiseFilter, uint32_t& rng) noexcept : noise (noiseEnv, noiseFilter, rng)
+    {
+    }
 };
 
 // One voice's operators over a stretch. The feedback operators run sample by sample, each waiting on its
@@ -313,7 +323,7 @@ struct GenVoice::FmRender
     ChainWork work;
 
     [[gnu::always_inline]] FmRender (GenVoice& v, float* output, int length) noexcept
-        : voice (v), out (output), n (length), work { {}, {}, {}, { false, 0.0f, noiseAt, v.noiseSvf, v.rng, {} }, {}, 0 }
+        : voice (v), out (output), n (length), work (noiseAt, v.noiseSvf, v.rng)
     {
         const float fs = v.rate;
         const float r = v.freq / v.def->freq;
