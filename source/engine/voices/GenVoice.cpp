@@ -10,7 +10,8 @@ namespace trv
 {
 namespace
 {
-constexpr int32_t kAnalog = 0, kVirtualAnalog = 2, kWavetable = 3, kFm = 4, kPhysical = 5, kSample = 6, kInput = 7;
+constexpr int32_t kAnalog = 0, kVirtualAnalog = 2, kWavetable = 3, kFm = GenVoice::kFmKind, kPhysical = 5, kSample = 6, kInput = 7;
+static_assert (kFm == (int32_t) Engine::FM);
 } // namespace
 
 void GenVoice::trigger (const InstDef& instrument, float hitLevel, int hitNote, const SampleData* hitSample,
@@ -153,15 +154,4 @@ void GenVoice::render (float* out, int n) noexcept
     }
 }
 
-void GenVoice::renderPair (GenVoice& first, GenVoice& second, float* out, int n) noexcept
-{
-    const auto playsFm = [] (const GenVoice& v) { return v.active && v.def != nullptr && v.engine == kFm; };
-    if (playsFm (first) && playsFm (second))
-    {
-        renderFmPair (first, second, out, n);
-        return;
-    }
-    first.render (out, n);
-    second.render (out, n);
-}
 } // namespace trv
