@@ -17,12 +17,13 @@ constexpr int kBlock = 512;
 // Measured: the most expensive analog instrument (BM_EightTracksOf below) and send types
 // (BM_SendFxSecondOfAudio).
 constexpr const char* kHeaviestAnalog = "Metal Hit";
-// Measured: the most expensive instrument and mutation of the newer kinds, wavetable, FM and physical
-// (BM_EightTracksOfMutation below, and instructions per block under callgrind): the FM voices lead, their
-// two feedback chains and two serial sines a sample, and of them "FM Snare" with "Algo +3" (algorithm 0:
-// 4 > 3 > 2 > 1) and the noise on. "FM Tom" with "Algo +3" and "FM Bass" with "Noisy" are within a few per
-// cent of it; the heaviest wavetable ("WT Stab" "Noisy") and physical ("Snare Modal") cases cost some 10
-// and 20 per cent less.
+// Measured: the most expensive instrument and mutation of the newer kinds, wavetable, FM, physical and sample
+// (BM_EightTracksOfMutation below, timed and counted in instructions per block under callgrind): the FM
+// voices lead, with their feedback chains of a serial sine a sample, and of them "FM Snare" with "Algo +3"
+// (algorithm 0, 4 > 3 > 2 > 1, noise on); "FM Tom" with "Algo +3" and "FM Bass" with "Noisy" are within a
+// few per cent of it. "Stretch" with "Crushed" runs more instructions but some 20 per cent faster, the
+// heaviest wavetable case ("WT Stab", "Noisy") as fast, and the heaviest physical one ("Snare Modal")
+// faster still.
 constexpr const char* kHeaviestNewKind = "FM Snare";
 constexpr int kHeaviestNewKindMutation = 10; // "Algo +3"
 constexpr int kHeaviestSend1 = trv::send::shimmer;
@@ -227,8 +228,8 @@ void BM_EightTracksOf (benchmark::State& state)
 }
 BENCHMARK (BM_EightTracksOf)->DenseRange (0, trv::kNumInstruments - 2)->Unit (benchmark::kMicrosecond);
 
-// The same per mutation for the wavetable, FM and physical instruments, whose mutations switch
-// algorithms, tables, modes and sources on.
+// The same per mutation for the wavetable, FM, physical and sample instruments, whose mutations switch
+// algorithms, tables, models, sources and play modes.
 void BM_EightTracksOfMutation (benchmark::State& state)
 {
     const int instrument = (int) state.range (0);
@@ -241,7 +242,7 @@ void BM_EightTracksOfMutation (benchmark::State& state)
                     + trv::mutationName (trv::instrument (instrument).engine, (int) state.range (1)));
 }
 BENCHMARK (BM_EightTracksOfMutation)
-    ->ArgsProduct ({ benchmark::CreateDenseRange (trv::findInstrument ("WT Kick"), trv::findInstrument ("Shaker"), 1),
+    ->ArgsProduct ({ benchmark::CreateDenseRange (trv::findInstrument ("WT Kick"), trv::findInstrument ("Stretch"), 1),
                      benchmark::CreateDenseRange (0, trv::kNumMutations - 1, 1) })
     ->Unit (benchmark::kMicrosecond);
 } // namespace
