@@ -7,6 +7,7 @@
 
 #include <ctime>
 #include <memory>
+#include <string>
 
 namespace
 {
@@ -16,6 +17,15 @@ constexpr int kBlock = 512;
 // Measured: the most expensive analog instrument (BM_EightTracksOf below) and send types
 // (BM_SendFxSecondOfAudio).
 constexpr const char* kHeaviestAnalog = "Metal Hit";
+// Measured: the most expensive instrument and mutation of the newer kinds, wavetable, FM, physical and sample
+// (BM_EightTracksOfMutation below, timed and counted in instructions per block under callgrind): the FM
+// voices lead, with their feedback chains of a serial sine a sample, and of them "FM Snare" with "Algo +3"
+// (algorithm 0, 4 > 3 > 2 > 1, noise on); "FM Tom" with "Algo +3" and "FM Bass" with "Noisy" are within a
+// few per cent of it. "Stretch" with "Crushed" runs more instructions but some 20 per cent faster, the
+// heaviest wavetable case ("WT Stab", "Noisy") as fast, and the heaviest physical one ("Snare Modal")
+// faster still.
+constexpr const char* kHeaviestNewKind = "FM Snare";
+constexpr int kHeaviestNewKindMutation = 10; // "Algo +3"
 constexpr int kHeaviestSend1 = trv::send::shimmer;
 constexpr int kHeaviestSend2 = trv::send::spring;
 
@@ -48,16 +58,16 @@ struct Session
         midi.ensureSize (4096);
     }
 
-    // Eight tracks of one instrument (base mutation, its own macro defaults, no layer), every step of
+    // Eight tracks of one instrument (at a mutation, its own macro defaults, no layer), every step of
     // pattern 0 on with eight repeats, both sends fed.
-    void eightTracksOf (int instrument)
+    void eightTracksOf (int instrument, int mutation = 0)
     {
         const trv::InstDef& def = trv::instrument (instrument);
         for (int t = 0; t < trv::kNumTracks; ++t)
         {
             auto* const* p = processor->trackParams[t];
             setPlain (p[trv::TrackParam::inst], (float) instrument);
-            setPlain (p[trv::TrackParam::mut], 0.0f);
+            setPlain (p[trv::TrackParam::mut], (float) mutation);
             setPlain (p[trv::TrackParam::a], def.macros[0].def);
             setPlain (p[trv::TrackParam::b], def.macros[1].def);
             setPlain (p[trv::TrackParam::c], def.macros[2].def);
@@ -193,7 +203,19 @@ void BM_StressHeaviest (benchmark::State& state)
 }
 BENCHMARK (BM_StressHeaviest)->Unit (benchmark::kMicrosecond);
 
-// The stress pattern per analog instrument (sends on the cheapest type), to find the heaviest.
+// (c) The same for the newer kinds: eight tracks of their heaviest instrument and mutation.
+void BM_StressHeaviestNewKind (benchmark::State& state)
+{
+    Session s;
+    s.eightTracksOf (trv::findInstrument (kHeaviestNewKind), kHeaviestNewKindMutation);
+    s.heavyMaster (kHeaviestSend1, kHeaviestSend2);
+    s.play();
+    s.run (state);
+    state.SetLabel (kHeaviestNewKind);
+}
+BENCHMARK (BM_StressHeaviestNewKind)->Unit (benchmark::kMicrosecond);
+
+// The stress pattern per instrument (sends on the cheapest type), to find the heaviest.
 void BM_EightTracksOf (benchmark::State& state)
 {
     const int instrument = (int) state.range (0);
@@ -204,7 +226,25 @@ void BM_EightTracksOf (benchmark::State& state)
     s.run (state);
     state.SetLabel (trv::instrument (instrument).name);
 }
-BENCHMARK (BM_EightTracksOf)->DenseRange (0, 23)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_EightTracksOf)->DenseRange (0, trv::kNumInstruments - 2)->Unit (benchmark::kMicrosecond);
+
+// The same per mutation for the wavetable, FM, physical and sample instruments, whose mutations switch
+// algorithms, tables, models, sources and play modes.
+void BM_EightTracksOfMutation (benchmark::State& state)
+{
+    const int instrument = (int) state.range (0);
+    Session s;
+    s.eightTracksOf (instrument, (int) state.range (1));
+    s.heavyMaster (trv::send::bitcrusher, trv::send::bitcrusher);
+    s.play();
+    s.run (state);
+    state.SetLabel (std::string (trv::instrument (instrument).name) + " / "
+                    + trv::mutationName (trv::instrument (instrument).engine, (int) state.range (1)));
+}
+BENCHMARK (BM_EightTracksOfMutation)
+    ->ArgsProduct ({ benchmark::CreateDenseRange (trv::findInstrument ("WT Kick"), trv::findInstrument ("Stretch"), 1),
+                     benchmark::CreateDenseRange (0, trv::kNumMutations - 1, 1) })
+    ->Unit (benchmark::kMicrosecond);
 } // namespace
 
 BENCHMARK_MAIN();

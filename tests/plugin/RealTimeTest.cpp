@@ -1,12 +1,17 @@
 // The audio callback neither allocates, frees, locks nor waits, while playing with MIDI in and out.
 #include <gtest/gtest.h>
 
+#include "model/Instruments.h"
 #include "plugin/FakeHost.h"
 
+#include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -33,6 +38,40 @@ void expectNoneOnTheAudioThread (const RealTimeCounts& tally, const char* what =
     EXPECT_EQ (tally.frees, 0) << what;
     EXPECT_EQ (tally.mutexLocks, 0) << what;
     EXPECT_EQ (tally.waits, 0) << what;
+}
+
+void set (juce::RangedAudioParameter* p, float plain)
+{
+    p->setValueNotifyingHost (p->convertTo0to1 (plain));
+}
+
+// Every step of pattern 0 on, with repeats, on every track.
+void everyStepOn (TarvikProcessor& processor, int repeats)
+{
+    const juce::SpinLock::ScopedLockType lock (processor.engine.lock);
+    for (auto& track : processor.project->patterns[0].tracks)
+        for (auto& step : track.steps)
+        {
+            step.on = 1;
+            step.repeats = repeats;
+            step.chance = 100;
+            step.cond = 0;
+        }
+}
+
+// A second of a decaying tone with a few onsets, for the sample kinds to play.
+std::shared_ptr<trv::SampleData> makeSample (float freq)
+{
+    auto sample = std::make_shared<trv::SampleData>();
+    sample->rate = 48000.0;
+    sample->data.resize (48000);
+    for (size_t i = 0; i < sample->data.size(); ++i)
+    {
+        const double t = (double) (i % 12000) / 48000.0;
+        sample->data[i] = (float) (0.8 * std::exp (-8.0 * t) * std::sin (2.0 * juce::MathConstants<double>::pi * freq * t));
+    }
+    sample->findOnsets();
+    return sample;
 }
 } // namespace
 
@@ -133,7 +172,6 @@ TEST (RealTime, EveryEffectRingingAllocatesNothing)
     auto& host = still.host;
     processor.engine.playing = true;
 
-    auto set = [] (juce::RangedAudioParameter* p, float plain) { p->setValueNotifyingHost (p->convertTo0to1 (plain)); };
     using namespace trv::GlobalParam;
     set (processor.globalParams[eqon], 1.0f);
     for (int b = 0; b < 8; ++b)
@@ -142,15 +180,7 @@ TEST (RealTime, EveryEffectRingingAllocatesNothing)
     set (processor.globalParams[fx1to2], 0.5f);
     set (processor.globalParams[mfilter], 0.3f);
     set (processor.globalParams[mdrive], 0.4f);
-    {
-        const juce::SpinLock::ScopedLockType lock (processor.engine.lock);
-        for (auto& track : processor.project->patterns[0].tracks)
-            for (auto& step : track.steps)
-            {
-                step.on = 1;
-                step.repeats = 3;
-            }
-    }
+    everyStepOn (processor, 3);
 
     RealTimeCounts tally;
     const int sizes[] = { 512, 1, 17, 4096, 511, 2048, 3000, 64 };
@@ -201,6 +231,134 @@ TEST (RealTime, SleepingThroughSilenceAndWakingAllocateNothing)
             host.block (sizes[i % 4], &tally);
     }
     expectNoneOnTheAudioThread (tally);
+}
+
+// Every instrument at every mutation, with a layer, sounds on the tracks in turn, the sample kinds playing a
+// pool sample. The one lock allowed is the wavetable bank's wake-up when a voice first asks for a table
+// that is not built: the bank counts those wake-ups, and the locks must be exactly as many.
+TEST (RealTime, EveryInstrumentAndMutationLocksOnlyToWakeTheWavetableBank)
+{
+    StillHost still;
+    auto& processor = still.processor;
+    auto& host = still.host;
+    processor.setPool (5, makeSample (220.0f));
+    everyStepOn (processor, 3);
+    processor.engine.playing = true;
+
+    RealTimeCounts tally;
+    const int wakeUpsBefore = omb::WavetableBank::wakeUps();
+    const int sizes[] = { 512, 1, 17, 4096, 511, 2048, 64 };
+    for (int i = 0; i < trv::kNumInstruments * trv::kNumMutations; ++i)
+    {
+        // Track t takes instrument i / 12 at mutation i % 12, under a layer of another kind.
+        const int t = i % trv::kNumTracks;
+        auto* const* p = processor.trackParams[t];
+        set (p[trv::TrackParam::inst], (float) (i / trv::kNumMutations));
+        set (p[trv::TrackParam::mut], (float) (i % trv::kNumMutations));
+        set (p[trv::TrackParam::layinst], (float) (1 + (i * 7) % trv::kNumInstruments));
+        set (p[trv::TrackParam::sample], 5.0f);
+        host.block (sizes[i % 7], &tally);
+    }
+    const int wakeUps = omb::WavetableBank::wakeUps() - wakeUpsBefore;
+    EXPECT_GT (wakeUps, 0) << "the mutations that switch tables ask for tables not built yet";
+    EXPECT_LE (wakeUps, omb::Wavetable::kNumTables - 16) << "once per table at most, the warm-up's aside";
+    EXPECT_EQ (tally.mutexLocks, wakeUps);
+    EXPECT_EQ (tally.allocations, 0);
+    EXPECT_EQ (tally.frees, 0);
+    EXPECT_EQ (tally.waits, 0);
+    for (int t = 0; t < trv::kNumTracks; ++t)
+        EXPECT_GT (processor.engine.hitCount[t].load(), 0) << t;
+}
+
+// A hit on a table the bank has not built plays table 0 and asks for its own: the block that first asks
+// takes the bank's wake-up lock, once, and no block after it locks again, neither while the table builds
+// nor once it plays.
+TEST (RealTime, AMissingWavetableWakesTheBankOnceAndNothingElse)
+{
+    StillHost still;
+    auto& processor = still.processor;
+    auto& host = still.host;
+    // "HH Glitch" with its "Glitch" mutation plays table 75, which no processor asks for up front. Looking
+    // it up asks for it too, so the test looks only once the audio thread has asked.
+    constexpr int table = 75;
+    const auto published = [] { return omb::WavetableBank::get (table) != omb::WavetableBank::get (0); };
+    const int wakeUpsBefore = omb::WavetableBank::wakeUps();
+    ASSERT_EQ (wakeUpsBefore, 15) << "a bank of its own, asked for the warm-up tables alone";
+    {
+        const juce::SpinLock::ScopedLockType lock (processor.engine.lock);
+        for (auto& track : processor.project->patterns[0].tracks)
+            for (auto& step : track.steps)
+                step = trv::Step();
+        for (auto& step : processor.project->patterns[0].tracks[0].steps)
+            step.on = 1;
+    }
+    set (processor.trackParams[0][trv::TrackParam::inst], (float) trv::findInstrument ("HH Glitch"));
+    set (processor.trackParams[0][trv::TrackParam::mut], 9.0f);
+    set (processor.trackParams[0][trv::TrackParam::layinst], 0.0f);
+    processor.engine.playing = true;
+
+    int lockingBlocks = 0, blocksWhilePublished = 0;
+    RealTimeCounts tally;
+    for (int i = 0; i < 20000 && blocksWhilePublished < 200; ++i)
+    {
+        RealTimeCounts block;
+        host.block (512, &block);
+        lockingBlocks += block.mutexLocks > 0 ? 1 : 0;
+        tally.allocations += block.allocations;
+        tally.frees += block.frees;
+        tally.mutexLocks += block.mutexLocks;
+        tally.waits += block.waits;
+        if (omb::WavetableBank::wakeUps() > wakeUpsBefore && published())
+            ++blocksWhilePublished;
+        else
+            std::this_thread::sleep_for (std::chrono::microseconds (200));
+    }
+    EXPECT_EQ (blocksWhilePublished, 200) << "the table was built and played";
+    EXPECT_EQ (omb::WavetableBank::wakeUps() - wakeUpsBefore, 1);
+    EXPECT_EQ (tally.mutexLocks, 1);
+    EXPECT_EQ (lockingBlocks, 1);
+    EXPECT_EQ (tally.allocations, 0);
+    EXPECT_EQ (tally.frees, 0);
+    EXPECT_EQ (tally.waits, 0);
+}
+
+// The message thread replaces a pool sample while the sample kinds play it: the voices let go of the old
+// sample at the next block, and the audio thread never frees it; the timer frees it later.
+TEST (RealTime, SwappingAPlayingPoolSampleFreesNothingOnTheAudioThread)
+{
+    StillHost still;
+    auto& processor = still.processor;
+    auto& host = still.host;
+    constexpr int slot = 3;
+    for (int t = 0; t < trv::kNumTracks; ++t)
+    {
+        auto* const* p = processor.trackParams[t];
+        set (p[trv::TrackParam::inst], (float) (trv::findInstrument ("Sampler") + t % 3)); // Sampler, Slicer, Stretch
+        set (p[trv::TrackParam::sample], (float) slot);
+        set (p[trv::TrackParam::layinst], 0.0f);
+    }
+    everyStepOn (processor, 4);
+    processor.engine.playing = true;
+
+    RealTimeCounts tally;
+    std::vector<std::weak_ptr<trv::SampleData>> replaced;
+    for (int round = 0; round < 12; ++round)
+    {
+        auto sample = makeSample (110.0f * (float) (round + 1));
+        replaced.push_back (sample);
+        processor.setPool (slot, std::move (sample));
+        for (int i = 0; i < 30; ++i)
+            host.block (i % 2 == 0 ? 512 : 301, &tally);
+    }
+    EXPECT_GT (processor.engine.hitCount[0].load(), 0);
+    expectNoneOnTheAudioThread (tally);
+    for (size_t k = 0; k + 1 < replaced.size(); ++k)
+        EXPECT_FALSE (replaced[k].expired()) << "sample " << k << " waits, retired, for the timer";
+
+    processor.freeRetiredSamples (juce::Time::getMillisecondCounter() + 3600000u);
+    for (size_t k = 0; k + 1 < replaced.size(); ++k)
+        EXPECT_TRUE (replaced[k].expired()) << "sample " << k << " is freed once no voice plays it";
+    EXPECT_FALSE (replaced.back().expired()) << "the sample in the slot stays";
 }
 
 // Live recording into a running pattern: notes, pad hits and knob moves written as steps and locks, until

@@ -74,17 +74,19 @@ namespace detail
     }
 
     // The same series in Estrin's order, pairs of terms and then pairs of pairs: its result is ready in
-    // about half the time, at two more operations.
-    inline double sinOfQuarterTurnSoon (double v) noexcept
+    // about half the time, at two more operations. For a double or lanes of doubles (through references,
+    // which tie no calling convention to the vectors).
+    template <typename Double>
+    [[gnu::always_inline]] inline void sinOfQuarterTurnSoon (const Double& v, Double& sine) noexcept
     {
-        const double x = v * twoPi;
-        const double x2 = x * x;
-        const double x4 = x2 * x2;
-        const double p01 = -1.0 / 6.0 + x2 * (1.0 / 120.0);
-        const double p23 = -1.0 / 5040.0 + x2 * (1.0 / 362880.0);
-        const double p45 = -1.0 / 39916800.0 + x2 * (1.0 / 6227020800.0);
-        const double p67 = -1.0 / 1307674368000.0 + x2 * (1.0 / 355687428096000.0);
-        return x + (x * x2) * ((p01 + x4 * p23) + (x4 * x4) * (p45 + x4 * p67));
+        const Double x = v * twoPi;
+        const Double x2 = x * x;
+        const Double x4 = x2 * x2;
+        const Double p01 = -1.0 / 6.0 + x2 * (1.0 / 120.0);
+        const Double p23 = -1.0 / 5040.0 + x2 * (1.0 / 362880.0);
+        const Double p45 = -1.0 / 39916800.0 + x2 * (1.0 / 6227020800.0);
+        const Double p67 = -1.0 / 1307674368000.0 + x2 * (1.0 / 355687428096000.0);
+        sine = x + (x * x2) * ((p01 + x4 * p23) + (x4 * x4) * (p45 + x4 * p67));
     }
 
     // u in -0.5..0.5 as the v in 0..0.25 with sin (2 pi v) = |sin (2 pi u)|: the sine is symmetric about
@@ -135,7 +137,30 @@ inline double sinSoon (double angle) noexcept
 {
     const double turns = angle * 0.15915494309189535;
     const double u = turns - ((turns + detail::roundingBias) - detail::roundingBias);
-    return std::copysign (detail::sinOfQuarterTurnSoon (detail::quarterOfTurn (u)), u);
+    double magnitude;
+    detail::sinOfQuarterTurnSoon (detail::quarterOfTurn (u), magnitude);
+    return std::copysign (magnitude, u);
+}
+
+// Four doubles side by side, for the sines of independent chains that run in step.
+using Lanes = double __attribute__ ((vector_size (32)));
+
+// sinSoon of each lane into sine: the same operations in the same order, lane by lane, so each lane's result
+// is the scalar one bit for bit.
+[[gnu::always_inline]] inline void sinSoon (const Lanes& angle, Lanes& sine) noexcept
+{
+    using Bits = int64_t __attribute__ ((vector_size (32)));
+    constexpr int64_t signBit = std::numeric_limits<int64_t>::min();
+    const Lanes turns = angle * 0.15915494309189535;
+    const Lanes u = turns - ((turns + detail::roundingBias) - detail::roundingBias);
+    const Bits uBits = (Bits) u;
+    const Lanes w = (Lanes) (uBits & ~signBit);
+    const Lanes folded = 0.5 - w;
+    const Lanes v = folded < w ? folded : w;
+
+    Lanes magnitude;
+    detail::sinOfQuarterTurnSoon (v, magnitude);
+    sine = (Lanes) (((Bits) magnitude & ~signBit) | (uBits & signBit));
 }
 
 inline float cos (float angle) noexcept { return (float) detail::cosOfTurn (detail::fractionOfTurn (angle)); }

@@ -12,8 +12,9 @@
 
 namespace trv::sendfx
 {
-// The longest run that the families process stage by stage, in samples.
-inline constexpr int maxRun = 64;
+// The longest run that the families process stage by stage, in samples: long enough that the work per run
+// on each line is shared among many samples (the reverb's shortest taps cut its runs a little above it).
+inline constexpr int maxRun = 128;
 
 inline constexpr double twoPi = 6.283185307179586;
 inline constexpr float twoPiF = 6.2831853f;

@@ -363,8 +363,8 @@ void DrumEngine::renderTrackChunk (int t, int offset, int n)
     w.c = clampControl (w.c, 0.0f, 1.0f);
     const float decayScale = tr.decayStretch (6.0f * (clampControl (w.decay, 0.0f, 1.0f) - 0.5f));
     refreshVoiceControls (tr, w, eff, decayScale, blockBpm);
-    for (GenVoice& v : tr.voices)
-        v.render (chunkBuf, n);
+    GenVoice::renderPair (tr.voices[0], tr.voices[1], chunkBuf, n);
+    GenVoice::renderPair (tr.voices[2], tr.voices[3], chunkBuf, n);
 
     // The input adds to the voices, so an Audio Input track can still sound a layer.
     if (liveInput)

@@ -10,7 +10,8 @@ namespace trv
 {
 namespace
 {
-constexpr int32_t kAnalog = 0, kVirtualAnalog = 2, kWavetable = 3, kFm = 4, kPhysical = 5, kSample = 6, kInput = 7;
+constexpr int32_t kAnalog = 0, kVirtualAnalog = 2, kWavetable = 3, kFm = GenVoice::kFmKind, kPhysical = 5, kSample = 6, kInput = 7;
+static_assert (kFm == (int32_t) Engine::FM);
 } // namespace
 
 void GenVoice::trigger (const InstDef& instrument, float hitLevel, int hitNote, const SampleData* hitSample,
@@ -152,4 +153,5 @@ void GenVoice::render (float* out, int n) noexcept
         default:         renderAnalog (out, n); break;
     }
 }
+
 } // namespace trv

@@ -40,6 +40,19 @@ struct GenVoice
     // Adds n samples (1..32 from the engine; any n works) of the voice to out.
     void render (float* out, int n) noexcept;
 
+    // Adds n samples of two voices to out as first.render and then second.render would, bit for bit. Two
+    // sounding FM voices render together: their feedback chains, which wait on every sample's sine, overlap.
+    static void renderPair (GenVoice& first, GenVoice& second, float* out, int n) noexcept
+    {
+        if (first.playsFm() && second.playsFm())
+        {
+            renderFmPair (first, second, out, n);
+            return;
+        }
+        first.render (out, n);
+        second.render (out, n);
+    }
+
     // Common
     bool active = false;
     const InstDef* def = nullptr;
@@ -51,6 +64,7 @@ struct GenVoice
     double bpm = 120.0;
     int32_t note = 0;
     int32_t engine = 0;
+    static constexpr int32_t kFmKind = 4; // engine of the FM instruments
     uint32_t rng = 0x12345678u;
     int32_t stage = 0; // 0 attack, 1 hold, 2 decay
     float gate = 0.0f;
@@ -195,7 +209,11 @@ private:
     void setUpAnalog() noexcept;
     void renderAnalog (float* out, int n) noexcept;
     void renderWavetable (float* out, int n) noexcept;
+    bool playsFm() const noexcept { return active && def != nullptr && engine == kFmKind; }
+
+    struct FmRender;
     void renderFm (float* out, int n) noexcept;
+    static void renderFmPair (GenVoice& first, GenVoice& second, float* out, int n) noexcept;
     void setUpPhysical() noexcept;
     void renderPhysical (float* out, int n) noexcept;
     void setUpSample() noexcept;

@@ -1,11 +1,13 @@
 // Checks the inline float functions against the double-precision library rounded to float, and their special values.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <vector>
 
 #include "engine/dsp/InlineMath.h"
 
@@ -158,4 +160,33 @@ TEST (InlineMath, SpecialValues)
     im::sinCos (2.5f, s, c);
     EXPECT_EQ (s, im::sin (2.5f));
     EXPECT_EQ (c, im::cos (2.5f));
+}
+
+// The lanes' sine computes in each lane what the scalar one computes, bit for bit: the FM voice relies on it
+// to keep its sound while it takes several operators' sines in one call.
+TEST (InlineMath, SinSoonOfLanesIsTheScalarSineInEveryLane)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const double specials[] = { 0.0, -0.0, nan, inf, -inf, 1.0e-300, -1.0e-300, 1.0e9, -1.0e9,
+                                3.141592653589793, -1.5707963267948966, 0.5 * 6.283185307179586 };
+    std::vector<double> angles (std::begin (specials), std::end (specials));
+    for (int i = 0; i < 100000; ++i)
+        angles.push_back (-60.0 + 120.0 * (double) i / 99999.0);
+    const auto bits = [] (double x) { return std::bit_cast<uint64_t> (x); };
+    int differing = 0;
+    for (size_t i = 0; i + 4 <= angles.size(); i += 4)
+    {
+        // Each angle once in every lane position.
+        for (int shift = 0; shift < 4; ++shift)
+        {
+            im::Lanes in, out;
+            for (int k = 0; k < 4; ++k)
+                in[k] = angles[i + (size_t) ((k + shift) % 4)];
+            im::sinSoon (in, out);
+            for (int k = 0; k < 4; ++k)
+                differing += bits (out[k]) != bits (im::sinSoon (in[k])) ? 1 : 0;
+        }
+    }
+    EXPECT_EQ (differing, 0);
 }

@@ -344,3 +344,81 @@ TEST (FmVoice, EveryFactoryFmInstrumentStaysFiniteBoundedAndEnds)
         probe::expectHeardAndEnded (what, hit, 8.0f);
     });
 }
+
+// Two voices of a track render together when both play FM: what they add must be what one render after the
+// other adds, bit for bit, with either voice released (its last stretch shorter), either one ending or
+// falling idle within the call, the algorithms equal or not, with and without noise, in calls of any length.
+TEST (FmVoice, TwoVoicesRenderedTogetherAddWhatOneAfterTheOtherAdds)
+{
+    juce::ScopedNoDenormals noDenormals;
+    struct Case
+    {
+        const char* what;
+        float firstAlgorithm, secondAlgorithm;
+        float noise;
+        bool releaseFirst, releaseSecond;
+        float secondDecay; // operator decays of the second voice, seconds
+    };
+    const Case cases[] = {
+        { "algorithm 0 with noise", 0, 0, 0.5f, false, false, 0.3f },
+        { "algorithm 1, the first released", 1, 1, 0.0f, true, false, 0.3f },
+        { "algorithm 2, the second released", 2, 2, 0.3f, false, true, 0.3f },
+        { "algorithm 3, both released", 3, 3, 0.0f, true, true, 0.3f },
+        { "algorithm 4, the second falling idle", 4, 4, 0.2f, false, false, 0.01f },
+        { "algorithm 5", 5, 5, 0.0f, false, true, 0.3f },
+        { "different algorithms", 0, 3, 0.4f, true, false, 0.3f },
+    };
+    const int lengths[] = { 32, 1, 7, 31, 33, 64, 100 };
+    for (const auto& c : cases)
+        for (int length : lengths)
+        {
+            Feed first = withAlgorithm (c.firstAlgorithm);
+            first.ctrl[16] = c.noise;
+            first.ctrl[17] = 0.05f;
+            first.ctrl[18] = 3000.0f;
+            first.ctrl[19] = 0.2f;
+            for (int k = 0; k < 4; ++k)
+                first.ctrl[9 + k] = 0.4f;
+            Feed second = first;
+            second.ctrl[0] = c.secondAlgorithm;
+            second.freq = 310.0f;
+            second.ctrl[14] = 12.0f; // a pitch sweep
+            second.ctrl[15] = 0.03f;
+            for (int k = 0; k < 4; ++k)
+                second.ctrl[9 + k] = c.secondDecay;
+
+            const trv::InstDef instA = probe::makeInst (trv::Engine::FM, first.freq);
+            const trv::InstDef instB = probe::makeInst (trv::Engine::FM, second.freq);
+            trv::GenVoice aTogether = probe::started (instA, kRate, 11), bTogether = probe::started (instB, kRate, 29);
+            trv::GenVoice aAlone = aTogether, bAlone = bTogether;
+            // What other voices added before: the two must add in their order.
+            std::vector<float> together (9600);
+            for (size_t i = 0; i < together.size(); ++i)
+                together[i] = 0.3f * std::sin (0.001f * (float) (i * i % 100003));
+            std::vector<float> apart = together;
+            for (int done = 0; done < 9600; done += length)
+            {
+                const int n = std::min (length, 9600 - done);
+                for (auto* v : { &aTogether, &aAlone })
+                {
+                    v->releasing = v->releasing || (c.releaseFirst && done >= 2000);
+                    if (v->active)
+                        v->setControls (first.ctrl, first.freq, 1.0f, 0.0f, 0.0f, 120.0);
+                }
+                for (auto* v : { &bTogether, &bAlone })
+                {
+                    v->releasing = v->releasing || (c.releaseSecond && done >= 3000);
+                    if (v->active)
+                        v->setControls (second.ctrl, second.freq, 1.0f, 0.0f, 0.0f, 120.0);
+                }
+                trv::GenVoice::renderPair (aTogether, bTogether, together.data() + done, n);
+                aAlone.render (apart.data() + done, n);
+                bAlone.render (apart.data() + done, n);
+            }
+            const std::string what = std::string (c.what) + ", calls of " + std::to_string (length);
+            EXPECT_EQ (together, apart) << what;
+            EXPECT_EQ (aTogether.active, aAlone.active) << what;
+            EXPECT_EQ (bTogether.active, bAlone.active) << what;
+            EXPECT_FALSE (c.releaseSecond && bTogether.active) << what << ": the release ends the voice";
+        }
+}
