@@ -1,66 +1,23 @@
+// One pattern's sparse record in the project blob: the writer and the repairing reader.
 #include "model/PatternRecord.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "model/Names.h"
 #include "model/ParamDefs.h"
+#include "model/RecordReader.h"
 
 namespace trv
 {
 namespace
 {
-// Reads fixed-size fields and remembers whether the data ran out: a short read yields 0.
-class RecordReader
-{
-public:
-    explicit RecordReader (juce::InputStream& source) : in (source) {}
-
-    uint8_t byte()
-    {
-        uint8_t value = 0;
-        if (in.read (&value, 1) != 1)
-            truncated = true;
-        return value;
-    }
-
-    int8_t signedByte() { return static_cast<int8_t> (byte()); }
-
-    float littleEndianFloat()
-    {
-        uint8_t raw[4] {};
-        if (in.read (raw, 4) != 4)
-        {
-            truncated = true;
-            return 0.0f;
-        }
-        const uint32_t bits = juce::ByteOrder::littleEndianInt (raw);
-        float value;
-        std::memcpy (&value, &bits, sizeof (value));
-        return value;
-    }
-
-    bool truncated = false;
-
-private:
-    juce::InputStream& in;
-};
-
 constexpr uint8_t kMaxRepeats = 8;
 constexpr int8_t kMaxMicro = 23;
 
 uint8_t atMost (uint8_t value, uint8_t limit) { return std::min (value, limit); }
 uint8_t lastIndex (const juce::StringArray& list) { return static_cast<uint8_t> (list.size() - 1); }
 uint8_t lengthField (uint8_t value) { return std::clamp<uint8_t> (value, 1, kNumSteps); }
-
-// A lock value inside its parameter's range: a choice spans its list, anything else min to max.
-float clampToParam (int param, float value)
-{
-    const PDef& def = trackDef (param);
-    const float high = def.kind == ParamKind::Choice ? static_cast<float> (def.choices->size() - 1) : def.max;
-    return std::clamp (value, def.min, high);
-}
 
 bool isStored (const Step& step) { return step.on != 0 || step.lockCount != 0; }
 } // namespace
@@ -129,7 +86,7 @@ bool readPattern (juce::InputStream& in, Pattern& pattern)
                 const int param = read.byte();
                 const float value = read.littleEndianFloat();
                 if (param < kNumTrackParams && std::isfinite (value))
-                    step.addLock (param, clampToParam (param, value));
+                    step.addLock (param, clampToTrackRange (param, value));
             }
 
             if (index < kNumSteps)

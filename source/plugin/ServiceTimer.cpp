@@ -20,6 +20,7 @@ bool anyVoicePlays (const trv::DrumEngine& engine, const trv::SampleData* sample
 
 void TarvikProcessor::timerCallback()
 {
+    const juce::ScopedLock service (serviceLock);
     freeRetiredSamples (juce::Time::getMillisecondCounter());
 }
 
