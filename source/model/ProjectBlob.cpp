@@ -30,10 +30,7 @@ void writeKit (const Kit& kit, juce::OutputStream& out)
     for (const auto& track : kit.values)
         for (const float v : track)
         {
-            uint32_t bits;
-            std::memcpy (&bits, &v, sizeof (bits));
-            const uint32_t little = juce::ByteOrder::swapIfBigEndian (bits);
-            std::memcpy (value, &little, sizeof (little));
+            putFloat (value, v);
             value += 4;
         }
     out.write (record, sizeof (record));
@@ -50,7 +47,7 @@ void readKit (const uint8_t* record, int floatsPerTrack, Kit& kit, int j)
     for (int t = 0; t < kNumTracks; ++t)
         for (int i = 0; i < used; ++i)
         {
-            const float v = RecordReader::floatAt (values + 4 * (t * floatsPerTrack + i));
+            const float v = floatAt (values + 4 * (t * floatsPerTrack + i));
             if (std::isfinite (v))
                 kit.values[t][i] = clampToTrackRange (i, v);
         }

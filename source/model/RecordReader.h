@@ -1,4 +1,5 @@
-// Reads the fixed-size little-endian fields of the saved records and remembers whether the data ran out.
+// The little-endian fields of the saved records: the float layout, and a reader that remembers whether the
+// data ran out.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +9,23 @@
 
 namespace trv
 {
+// The IEEE single at raw[0..3], little-endian.
+inline float floatAt (const uint8_t* raw)
+{
+    const uint32_t bits = juce::ByteOrder::littleEndianInt (raw);
+    float value;
+    std::memcpy (&value, &bits, sizeof (value));
+    return value;
+}
+
+inline void putFloat (uint8_t* raw, float value)
+{
+    uint32_t bits;
+    std::memcpy (&bits, &value, sizeof (bits));
+    bits = juce::ByteOrder::swapIfBigEndian (bits);
+    std::memcpy (raw, &bits, sizeof (bits));
+}
+
 // Every short read yields zeros and sets `truncated`.
 class RecordReader
 {
@@ -32,29 +50,11 @@ public:
         return value;
     }
 
-    int8_t signedByte() { return static_cast<int8_t> (byte()); }
-
     int32_t littleEndianInt()
     {
         uint8_t raw[4];
         bytes (raw, 4);
         return static_cast<int32_t> (juce::ByteOrder::littleEndianInt (raw));
-    }
-
-    float littleEndianFloat()
-    {
-        uint8_t raw[4];
-        bytes (raw, 4);
-        return floatAt (raw);
-    }
-
-    // The little-endian float at raw, which must hold 4 bytes.
-    static float floatAt (const uint8_t* raw)
-    {
-        const uint32_t bits = juce::ByteOrder::littleEndianInt (raw);
-        float value;
-        std::memcpy (&value, &bits, sizeof (value));
-        return value;
     }
 
     bool truncated = false;
