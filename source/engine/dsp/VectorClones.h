@@ -2,12 +2,21 @@
 #pragma once
 
 // Only the vector width differs: without FMA every operation rounds as in the baseline build, so both
-// copies compute bit for bit the same. Elsewhere, and where the loader can't pick, one plain build.
-#if defined(__x86_64__) && defined(__ELF__) && defined(__has_attribute)
+// copies compute bit for bit the same. Elsewhere, and where the loader can't pick, one plain build; clang
+// (used only for the fuzz build) does not clone templates, so it gets the plain build too.
+#if defined(__x86_64__) && defined(__ELF__) && defined(__has_attribute) && ! defined(__clang__)
     #if __has_attribute(target_clones)
         #define TRV_VECTOR_CLONES __attribute__ ((target_clones ("avx2", "default")))
     #endif
 #endif
 #ifndef TRV_VECTOR_CLONES
     #define TRV_VECTOR_CLONES
+#endif
+
+// Inlines a per-sample lambda into its loop. Clang takes no attribute in that place; its builds are only
+// for fuzzing, where speed does not matter.
+#if defined(__clang__)
+    #define TRV_INLINE_LAMBDA
+#else
+    #define TRV_INLINE_LAMBDA __attribute__ ((always_inline))
 #endif

@@ -80,19 +80,19 @@ TRV_VECTOR_CLONES void operatorSum (const Operators& op, Feedback& fed4, Feedbac
     // Operator 4 of sample i, scaled as a modulator (or, in algorithm 5, as a carrier), and the noise.
     Svf nf = noise.filter;
     uint32_t x32 = noise.rng;
-    auto op4 = [&] (int i) noexcept __attribute__ ((always_inline)) {
+    auto op4 = [&] (int i) noexcept TRV_INLINE_LAMBDA {
         if (noise.runs)
             noise.out[i] = nf.step (voice::signedOf (voice::nextRandom (x32))).high * noise.level * noise.env[i];
         m4[i] = feedback4 (a[3][i], e[3][i]) * (Algorithm == 5 ? h[3] : l[3]) * e[3][i];
     };
-    auto op2 = [&] (int i, float in2) noexcept __attribute__ ((always_inline)) {
+    auto op2 = [&] (int i, float in2) noexcept TRV_INLINE_LAMBDA {
         m2[i] = feedback2 (a[1][i] + in2, e[1][i]) * l[1] * e[1][i];
     };
 
     if constexpr (Algorithm <= 1)
     {
         // Algorithm 0: 4 > 3 > 2 > 1, operator 3 a sample ahead of 2. Algorithm 1: 3 > 2 and 4 > 2, 2 > 1.
-        auto op3 = [&] (int i) noexcept __attribute__ ((always_inline)) {
+        auto op3 = [&] (int i) noexcept TRV_INLINE_LAMBDA {
             m3[i] = (float) sinSoon ((double) (a[2][i] + m4[i])) * l[2] * e[2][i];
         };
         if constexpr (Algorithm == 1)
