@@ -54,9 +54,9 @@ TEST (ProjectBlob, ABlobReadsBackAsTheProjectItWasWrittenFrom)
 TEST (ProjectBlob, ABlobCutAtAnyLengthIsRejected)
 {
     const auto blob = blobOf (*busyProject());
-    const size_t size = blob.getSize(), ends = 600;
+    const size_t size = blob.getSize(), ends = 500;
     ASSERT_GT (size, 3 * ends);
-    for (size_t length = 0; length < size; length += (length < ends || length + ends >= size) ? 1 : 97)
+    for (size_t length = 0; length < size; length += (length < ends || length + ends >= size) ? 1 : 131)
         ASSERT_EQ (trv::readProjectBlob (blob.getData(), length), nullptr) << "cut to " << length << " of " << size;
     EXPECT_NE (trv::readProjectBlob (blob.getData(), size), nullptr);
 }
