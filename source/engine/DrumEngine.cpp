@@ -120,9 +120,7 @@ void DrumEngine::process (IO& ioRecord, const float (*trackValues)[kNumTrackPara
     recStopAt = -1;
 
     runClock();
-
-    std::memcpy (prevTrackVals, trackVals, sizeof (trackVals));
-    prevValid = true;
+    recordKnobMoves (n);
 
     NoteHits notes;
     if (ioRecord.midi != nullptr)
@@ -136,6 +134,7 @@ void DrumEngine::process (IO& ioRecord, const float (*trackValues)[kNumTrackPara
     flushNoteOffs();
 
     mixMaster (n);
+    runRecorder (n);
 }
 
 void DrumEngine::mixMaster (int n)

@@ -1,4 +1,4 @@
-// The audio engine: sequencer clock, step evaluation, hits, MIDI and the block call.
+// The audio engine: clock, steps, hits, MIDI, live recording, the sampling recorder and the block call.
 #pragma once
 
 #include "engine/track/DrumLfo.h"
@@ -268,6 +268,15 @@ private:
     void sendHitNote (int track, int offset, int vel);
     void flushNoteOffs();
 
+    // Live recording (LiveRecording.cpp)
+    bool knobRecordingHeld (int n);
+    void recordKnobMoves (int n);
+    void recordNoteHit (const NoteHit& hit, int segmentStart);
+
+    // Sampling recorder (SamplingRecorder.cpp)
+    void recorderBoundary (int offset);
+    void runRecorder (int n);
+
     // Tracks (DrumRender.cpp)
     void renderChunk (int offset, int n);
     void renderTrackChunk (int t, int offset, int n);
@@ -311,7 +320,9 @@ private:
     std::vector<float> inMono;
     float chunkBuf[kChunk] {};
     int scTrack = -1;
+    int knobHoldSpan = 0; // samples rendered since the knob-record hold last counted down
     bool recWait = false;
+    bool recToPassEnd = false; // the resample take began at a pattern start and ends at the next
     int recStartAt = -1;
     int recStopAt = -1;
 };

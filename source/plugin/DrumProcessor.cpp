@@ -66,6 +66,8 @@ TarvikProcessor::TarvikProcessor()
         omb::WavetableBank::request (table);
     makeFactorySamples();
     engine.midiMap = &midiMap;
+    controlsFile = userFolder().getChildFile ("Controller.txt");
+    readControls();
     // Last, so that no tick sees a partly built processor.
     startTimer (20);
 }

@@ -81,6 +81,13 @@ public:
     // Makes kit (clamped to 0..63) current, storing the old one first.
     void selectKit (int kit);
 
+    // Controller links. controlName is the display text of a target code (empty for a code that names
+    // nothing); saveControls writes the whole map to controlsFile, ignoring a failure.
+    static juce::String controlName (int code);
+    void saveControls();
+    // Queues the 80 main knobs, one announced to the host per tick, so that a host can learn them.
+    void sendMainKnobsToHost();
+
 private:
     // First, so that it is destroyed last: see the destructor.
     MessageThreadHold teardownHold;
@@ -94,6 +101,8 @@ public:
     // Installed and removed by the editor; called only from the message thread while set.
     std::function<void (const juce::String&)> onStatus;
     trv::MidiMap midiMap;
+    // "Controller.txt" in the user folder, where midiMap is kept between runs.
+    juce::File controlsFile;
     // Advanced whenever project, selections and parameters were replaced as a whole.
     std::atomic<int> stateGeneration { 0 };
     // Keeps the shared wavetable bank alive; constructed before anything that can play a wavetable.
@@ -121,6 +130,14 @@ public:
     juce::MidiBuffer subBlockMidi;
     // Largest sub-block handed to the engine in one call.
     int maxBlock = 2048;
+    // Number in the name of the next finished recording, shared by input and resample takes.
+    int recordCount = 1;
+    // Learning, on the message thread: the targets still to be linked, front first, and the sources
+    // already linked in this run (a knob streaming values links once).
+    std::vector<int> learnQueue;
+    std::vector<int> learnedSources;
+    // Parameters still to be announced to the host, front first.
+    std::vector<juce::RangedAudioParameter*> knobQueue;
 
 private:
     static BusesProperties makeBuses();
@@ -130,6 +147,21 @@ private:
     void restoreSelections (const juce::ValueTree& state);
     void restoreParameters (const juce::ValueTree& saved);
     void restorePool (const juce::ValueTree& saved);
+
+    // Controller links: reading controlsFile at construction, and one learning step for a MIDI entry
+    // (kind 0 controller, 1 note-on).
+    void readControls();
+    void learnFrom (int kind, int number, int value);
+    // The steps of the service timer, in tick order.
+    void drainMidi();
+    void handleMidi (int kind, int number, int value);
+    void driveTrackParam (int track, int k, float normalised);
+    void pressButton (int target);
+    void sendQueuedKnob();
+    void takeFinishedRecording();
+    juce::String keepTake (int length);
+    // Sends a status text to the editor, when one listens.
+    void report (const juce::String& text);
 
     // Set once prepareToPlay has sized everything; a host may call processBlock earlier.
     std::atomic<bool> prepared { false };

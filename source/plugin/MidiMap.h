@@ -39,6 +39,12 @@ struct MidiMap
     // Clears every link, then notes 36 to 43 play tracks 1 to 8.
     void installDefaults();
 
+    // "Controller.txt" as text with LF line ends: a cc line for every linked controller, then all 128 notes.
+    juce::String toText() const;
+    // Clears every link, then applies each valid line of a "Controller.txt" text. It reads byte by byte,
+    // so neither a huge file nor a huge line costs memory.
+    void read (juce::InputStream& in);
+
     static juce::String sourceName (int source);
 };
 } // namespace trv

@@ -105,6 +105,8 @@ public:
         io.out[0][0] = mainL.data();
         io.out[0][1] = mainR.data();
         io.numSamples = n;
+        if ((long long) input.size() >= now + n)
+            io.inL = input.data() + now;
         io.midi = withMidi ? &midi : nullptr;
         io.hostInfo = hostInfo;
         io.hostPlaying = hostPlaying;
@@ -191,6 +193,7 @@ public:
     float trackVals[kNumTracks][kNumTrackParams] {};
     float globals[kNumGlobalParams] {};
     juce::MidiBuffer midi; // input for the next call; output after it
+    std::vector<float> input; // mono audio input by absolute sample position; none where it runs out
     std::vector<float> mainL, mainR;
     std::vector<MidiOut> sent;
     bool keepAudio = false;

@@ -36,6 +36,7 @@ struct FakeHost
     juce::AudioBuffer<float> buffer;
     juce::MidiBuffer midi;
     double rate = 48000.0;
+    float inputLevel = 0.0f; // every input sample of every block
     juce::int64 samplePos = 0; // host sample position of the next block
 
     FakeHost (TarvikProcessor& p, double sampleRate, int maxSamples) : processor (p), rate (sampleRate)
@@ -55,12 +56,14 @@ struct FakeHost
         processor.prepareToPlay (rate, blockSize);
     }
 
-    // One host block of n samples: the input holds silence, the MIDI buffer what the test queued.
+    // One host block of n samples: the input holds inputLevel, the MIDI buffer what the test queued.
     // With a tally, what processBlock itself allocated, locked or waited for is added to it.
     void block (int n, RealTimeCounts* tally = nullptr)
     {
         buffer.setSize (buffer.getNumChannels(), n, false, false, true);
         buffer.clear();
+        for (int ch = 0; ch < processor.getTotalNumInputChannels(); ++ch)
+            juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), inputLevel, n);
         if (tally == nullptr)
         {
             processor.processBlock (buffer, midi);

@@ -187,6 +187,7 @@ float peakOf (const juce::AudioBuffer<float>& buffer)
         }
     return peak;
 }
+
 // The plug-in's own state inside what a host saves: VST3 hosts keep the component's bytes in base64 inside
 // an XML element, LV2 hosts keep the state property's base64 text inside a Turtle preset.
 constexpr const char* kLv2StateKey = ":StateString> \"";
@@ -246,6 +247,22 @@ void runBlocks (juce::AudioPluginInstance& p)
         buffer.clear();
         juce::MidiBuffer midi;
         p.processBlock (buffer, midi);
+    }
+}
+
+// Two silent blocks, then a note on track 1: each of the `blocks` blocks from the note on goes to take.
+template <typename Take>
+void playTrack1Hit (juce::AudioPluginInstance& p, juce::AudioBuffer<float>& buffer, int blocks, Take&& take)
+{
+    for (int b = -2; b < blocks; ++b)
+    {
+        buffer.clear();
+        juce::MidiBuffer midi;
+        if (b == 0)
+            midi.addEvent (juce::MidiMessage::noteOn (1, 36, (juce::uint8) 127), 0);
+        p.processBlock (buffer, midi);
+        if (b >= 0)
+            take (buffer);
     }
 }
 } // namespace
@@ -377,14 +394,9 @@ TEST_P (HostLoad, Shows341ParametersWithTheirIdsNamesGroupsAndDefaults)
         {
             case trv::ParamKind::Choice:
             {
-                // JUCE's LV2 export labels choice scale points on a 0..1 scale against a plain range,
-                // so LV2 default texts are unreliable; the default position itself is checked for both.
                 const int last = e.def->choices->size() - 1;
                 EXPECT_EQ (juce::roundToInt (q->getDefaultValue() * (float) last), (int) e.plainDefault) << e.id;
-                if (format == "VST3")
-                {
-                    EXPECT_EQ (text, e.def->choices->getReference ((int) e.plainDefault)) << e.id;
-                }
+                EXPECT_EQ (text, e.def->choices->getReference ((int) e.plainDefault)) << e.id;
                 break;
             }
             case trv::ParamKind::Bool:
@@ -427,22 +439,117 @@ TEST_P (HostLoad, EveryInstrumentAtEveryMutationPlaysAHit)
             inst->setValue ((float) i / (float) (trv::kNumInstruments - 1));
             mut->setValue ((float) m / (float) (trv::kNumMutations - 1));
             float peak = 0.0f;
-            for (int b = -2; b < blocks; ++b)
-            {
-                buffer.clear();
-                juce::MidiBuffer midi;
-                if (b == 0)
-                    midi.addEvent (juce::MidiMessage::noteOn (1, 36, (juce::uint8) 127), 0);
-                p.processBlock (buffer, midi);
-                if (b >= 0)
-                    peak = std::max (peak, peakOf (buffer));
-            }
+            playTrack1Hit (p, buffer, blocks, [&] (const auto& b) { peak = std::max (peak, peakOf (b)); });
             const auto what = juce::String (trv::instrument (i).name) + ", mutation " + juce::String (m);
             EXPECT_TRUE (std::isfinite (peak)) << what;
             EXPECT_GT (peak, 0.01f) << what << " is not audible";
             EXPECT_LE (peak, 1.0f) << what;
             p.releaseResources();
         }
+}
+
+namespace
+{
+juce::AudioProcessorParameter* findHosted (juce::AudioPluginInstance& p, const juce::String& format, const char* id)
+{
+    const auto hostId = format == "VST3" ? vst3IdOf (id) : juce::String (id);
+    for (auto* q : p.getParameters())
+        if (! addedByWrapper (p, q) && hostedId (format, *q) == hostId)
+            return q;
+    return nullptr;
+}
+
+// The main output's left channel for half a second after a note on track 1.
+std::vector<float> renderTrack1Hit (juce::AudioPluginInstance& p)
+{
+    constexpr int block = 512, blocks = 47;
+    p.prepareToPlay (48000.0, block);
+    juce::AudioBuffer<float> buffer (juce::jmax (p.getTotalNumInputChannels(), p.getTotalNumOutputChannels()), block);
+    std::vector<float> left;
+    playTrack1Hit (p, buffer, blocks, [&] (const auto& b) {
+        left.insert (left.end(), b.getReadPointer (0), b.getReadPointer (0) + block);
+    });
+    p.releaseResources();
+    return left;
+}
+
+float rmsOf (const std::vector<float>& x)
+{
+    double sum = 0.0;
+    for (float v : x)
+        sum += (double) v * v;
+    return (float) std::sqrt (sum / (double) juce::jmax<size_t> (1, x.size()));
+}
+
+float rmsOfDifference (const std::vector<float>& a, const std::vector<float>& b)
+{
+    std::vector<float> d (a.size());
+    for (size_t i = 0; i < a.size(); ++i)
+        d[i] = a[i] - b[i];
+    return rmsOf (d);
+}
+} // namespace
+
+// An LV2 host's menu entry, by its text or by the plain index a host writes, picks that very choice.
+TEST (HostLoadLv2, MenuEntriesPickTheirChoice)
+{
+    HomeWithAnotherLv2 home;
+    juce::ScopedJuceInitialiser_GUI juce;
+    auto hosted = loadLv2();
+    ASSERT_NE (hosted.instance, nullptr) << hosted.error;
+    auto& p = *hosted.instance;
+    const auto& fx1Choices = *trv::globalDef (trv::GlobalParam::fx1type).choices;
+    struct Case
+    {
+        const char* id;
+        juce::String text;
+        int index, count;
+    };
+    const Case cases[] = {
+        { "t1_inst", "Snare Crisp", 4, trv::kNumInstruments },
+        { "t1_inst", trv::instrument (0).name, 0, trv::kNumInstruments },
+        { "t1_inst", trv::instrument (trv::kNumInstruments - 1).name, 49, trv::kNumInstruments },
+        { "fx1type", fx1Choices[7], 7, fx1Choices.size() },
+        { "mute1", "On", 1, 2 },
+    };
+    for (const auto& c : cases)
+    {
+        auto* q = findHosted (p, "LV2", c.id);
+        ASSERT_NE (q, nullptr) << c.id;
+        q->setValue (q->getDefaultValue());
+        q->setValue (q->getValueForText (c.text));
+        EXPECT_EQ (juce::roundToInt (q->getValue() * (float) (c.count - 1)), c.index) << c.id << " " << c.text;
+        EXPECT_EQ (q->getText (q->getValue(), 100), c.text) << c.id << " by text";
+        q->setValue (q->getDefaultValue());
+        q->setValue ((float) c.index / (float) (c.count - 1));
+        EXPECT_EQ (q->getText (q->getValue(), 100), c.text) << c.id << " by plain value " << c.index;
+    }
+}
+
+// What the menu's "Snare Crisp" plays is instrument 4 as a VST3 host sets it, not the first instrument.
+TEST (HostLoadLv2, MenuEntryPlaysThatInstrument)
+{
+    HomeWithAnotherLv2 home;
+    juce::ScopedJuceInitialiser_GUI juce;
+    auto lv2 = loadLv2();
+    auto vst3 = loadVst3();
+    ASSERT_NE (lv2.instance, nullptr) << lv2.error;
+    ASSERT_NE (vst3.instance, nullptr) << vst3.error;
+    auto* lv2Inst = findHosted (*lv2.instance, "LV2", "t1_inst");
+    auto* vst3Inst = findHosted (*vst3.instance, "VST3", "t1_inst");
+    ASSERT_NE (lv2Inst, nullptr);
+    ASSERT_NE (vst3Inst, nullptr);
+
+    lv2Inst->setValue (lv2Inst->getValueForText ("Snare Crisp"));
+    const auto fromMenu = renderTrack1Hit (*lv2.instance);
+    vst3Inst->setValue (4.0f / (float) (trv::kNumInstruments - 1));
+    const auto snare = renderTrack1Hit (*vst3.instance);
+    vst3Inst->setValue (0.0f);
+    const auto kick = renderTrack1Hit (*vst3.instance);
+
+    ASSERT_GT (rmsOf (snare), 0.01f);
+    EXPECT_GT (rmsOfDifference (kick, snare), 0.3f * rmsOf (snare)) << "the two instruments must sound apart";
+    EXPECT_LT (rmsOfDifference (fromMenu, snare), 0.01f * rmsOf (snare));
 }
 
 // A DAW saves the song and opens it again in a new instance: the project, parameters, selections and pool

@@ -202,3 +202,82 @@ TEST (RealTime, SleepingThroughSilenceAndWakingAllocateNothing)
     }
     expectNoneOnTheAudioThread (tally);
 }
+
+// Live recording into a running pattern: notes, pad hits and knob moves written as steps and locks, until
+// steps hold all eight locks.
+TEST (RealTime, LiveRecordingAllocatesNothing)
+{
+    StillHost still;
+    auto& processor = still.processor;
+    auto& host = still.host;
+    processor.engine.playing = true;
+    processor.engine.recording = true;
+    processor.engine.knobRecHold = 0;
+
+    RealTimeCounts tally;
+    const int sizes[] = { 512, 1, 17, 4096, 511, 2048, 3000, 64 };
+    for (int i = 0; i < 2000; ++i)
+    {
+        if (i % 3 == 0)
+            host.midi.addEvent (juce::MidiMessage::noteOn (1, 36 + i % 8, (juce::uint8) (20 + i % 100)), 0);
+        if (i % 5 == 0)
+            host.midi.addEvent (juce::MidiMessage::noteOn (1, 48 + i % 40, (juce::uint8) 90), 0);
+        if (i % 11 == 0)
+            processor.engine.playMask = 1 << (i % 8);
+        // Three knobs of one track a block, all 36 of every track coming round.
+        for (int j = 0; j < 3; ++j)
+        {
+            const int k = (i * 3 + j) % trv::kNumTrackParams;
+            auto* p = processor.trackParams[(i / 12) % trv::kNumTracks][k];
+            p->setValueNotifyingHost (p->getValue() > 0.5f ? 0.25f : 0.75f);
+        }
+        host.block (sizes[i % 8], &tally);
+        host.midi.clear();
+    }
+    int steps = 0, fullSteps = 0;
+    for (const auto& track : processor.project->patterns[processor.engine.curPattern.load()].tracks)
+        for (const auto& step : track.steps)
+        {
+            steps += step.on;
+            fullSteps += step.lockCount == trv::kMaxLocks ? 1 : 0;
+        }
+    EXPECT_GT (steps, 16);
+    EXPECT_GT (fullSteps, 0);
+    expectNoneOnTheAudioThread (tally);
+}
+
+// Sampling takes through to finished: the audio input for its full 30 seconds, then a resample take of one
+// pattern pass while the transport runs.
+TEST (RealTime, SamplingAllocatesNothing)
+{
+    StillHost still;
+    auto& processor = still.processor;
+    auto& host = still.host;
+    auto& engine = processor.engine;
+    const int sizes[] = { 512, 1, 17, 4096, 511, 2048, 3000, 64 };
+    struct Take { const char* what; int source; bool running; float input; int wantLength; };
+    const Take takes[] = {
+        { "audio input", 0, false, 0.5f, 30 * 48000 },
+        { "resample", 1, true, 0.0f, -1 },
+    };
+    for (const auto& take : takes)
+    {
+        engine.playing = take.running;
+        host.inputLevel = take.input;
+        engine.recStop = false;
+        engine.recSource = take.source;
+        engine.recLength = 0;
+        engine.recState = 1;
+
+        RealTimeCounts tally;
+        for (int i = 0; i < 4000 && engine.recState.load() != 3; ++i)
+            host.block (sizes[i % 8], &tally);
+        EXPECT_EQ (engine.recState.load(), 3) << take.what;
+        if (take.wantLength > 0)
+            EXPECT_EQ (engine.recLength.load(), take.wantLength) << take.what;
+        else
+            EXPECT_GT (engine.recLength.load(), 48000) << take.what;
+        expectNoneOnTheAudioThread (tally, take.what);
+        engine.recState = 0; // what the processor's timer does once it has the take
+    }
+}

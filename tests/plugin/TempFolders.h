@@ -5,12 +5,14 @@
 
 #include <cstdlib>
 
-// A new empty folder under the system's temporary folder, deleted with everything in it afterwards.
+// A new empty folder under the system's temporary folder, deleted with everything in it afterwards. Its
+// name is unique: test processes run side by side, and a name checked as free can be taken a moment later.
 class ScratchFolder
 {
 public:
     explicit ScratchFolder (const char* prefix = "korvane-test")
-        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile (prefix, "", false))
+        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
+                      .getChildFile (juce::String (prefix) + "-" + juce::Uuid().toString()))
     {
         folder.createDirectory();
     }

@@ -349,7 +349,10 @@ void DrumEngine::runSegments (int n, const NoteHits& notes)
         transportPos += m * bps;
         playPos = s1;
         if (transportPos >= patEnd - boundarySlack)
+        {
             patternBoundary();
+            recorderBoundary (c + m);
+        }
         if (loopOn && playPos >= loopStart + loopLen - boundarySlack)
         {
             playPos = loopStart;

@@ -2,6 +2,7 @@
 #include "engine/DrumEngine.h"
 
 #include "engine/dsp/EngineMath.h"
+#include "engine/sequencer/TickMath.h"
 #include "engine/voices/VoiceMath.h"
 #include "model/Instruments.h"
 #include "model/Names.h"
@@ -14,9 +15,6 @@ namespace trv
 {
 namespace
 {
-// Tick positions are held inside this range before they become ints.
-constexpr double kMaxTick = 1.0e9;
-
 enum Cond
 {
     always, fill, notFill, first, notFirst, prev, notPrev,
@@ -26,16 +24,6 @@ enum Cond
 enum Curve { flat, rampUp, rampDown, peak, alternate, randomCurve, flam };
 
 enum FillType { stepsOnly, roll, build, stutter, randomFill, drop };
-
-double tickLength (const TrackSeq& seq)
-{
-    return 0.25 / Names::speedMul[std::min<int> (seq.speed, 8)];
-}
-
-int trackLength (const TrackSeq& seq)
-{
-    return std::clamp<int> (seq.length, 1, 64);
-}
 
 int floorMod (int a, int b)
 {
@@ -374,6 +362,7 @@ void DrumEngine::addNoteEvents (const NoteHits& notes, int c, int m)
             continue;
         events[eventCount++] = { h.pos, false, (uint8_t) h.track, (uint8_t) std::clamp (h.vel, 1, 127),
                                  (int8_t) std::clamp (h.note, -60, 60), -1 };
+        recordNoteHit (h, c);
     }
 }
 

@@ -119,8 +119,6 @@ TEST_F (InstrumentSound, EachRoleSitsInItsBandAndRingsAsLongAsItShould)
         { Cat::Hat, nullptr, 0.0, 0.0, 0.1, 0.6, 4000.0, 22050.0, 0.01, 0.35 },
         // cymbals: bright and long
         { Cat::Cymbal, nullptr, 0.0, 0.0, 0.1, 0.6, 4000.0, 22050.0, 0.6, 6.0 },
-        // a struck plate rings in its stretched partials, 300 Hz to a few kHz, where the others hiss
-        { Cat::Cymbal, "Plate", 0.0, 0.0, 0.4, 0.1, 800.0, 4000.0, 1.0, 6.0 },
         // toms: low but above the kicks
         { Cat::Tom, nullptr, 0.0, 0.7, 1.0, 0.0, 60.0, 600.0, 0.1, 1.2 },
         // percussion: short
@@ -149,6 +147,18 @@ TEST_F (InstrumentSound, EachRoleSitsInItsBandAndRingsAsLongAsItShould)
             EXPECT_GE (m.length60, c.lengthMin) << name;
             EXPECT_LE (m.length60, c.lengthMax) << name;
         });
+}
+
+// The plate is bright as a cymbal from its sizzle of wires (high-passed at 6 kHz), yet it still rings as
+// struck metal: past the strike most of its power lies in its modes, below 4 kHz, and it rings on.
+TEST_F (InstrumentSound, ThePlateRingsUnderItsSizzle)
+{
+    const int inst = trv::findInstrument ("Plate");
+    const auto x = hit::rendered (inst, 0, 0, 8 * (size_t) kRate);
+    const size_t end = hit::lengthAbove (x, 60.0, kRate);
+    EXPECT_GE ((double) end / kRate, 1.5);
+    const auto tail = hit::powerSpectrum (x, (size_t) (0.5 * kRate), std::max (end, (size_t) kRate));
+    EXPECT_GE (hit::shareBelow (tail, 4000.0, kRate), 0.5);
 }
 
 TEST_F (InstrumentSound, ChordsAndStabsAreTonal)

@@ -150,8 +150,8 @@ TEST (VarGain, RowsLevelEveryMutation)
         if (print)
             std::printf ("# %2d %-14s target %.3f, levelled spread %.2f dB\n", i, def.name, target[(size_t) def.cat],
                          spread);
-        // The given rows of the noise-excited clap and plate keep the seed noise of the peaks they were made
-        // from.
+        // The given rows were not measured from these patches: the clap's and the bright plate's even out
+        // their mutations to within about 2 dB.
         EXPECT_LT (spread, isGiven (i) ? 2.5 : 0.5) << def.name;
         if (isGiven (i))
             continue;
