@@ -13,4 +13,5 @@ $SUDO apt-get install -y --no-install-recommends \
   libasound2-dev libjack-jackd2-dev \
   libfreetype-dev libfontconfig1-dev \
   libx11-dev libxcomposite-dev libxcursor-dev libxext-dev libxinerama-dev libxrandr-dev libxrender-dev \
-  libgl-dev xvfb xauth x11-utils
+  libgl-dev xvfb xauth x11-utils \
+  clang libclang-rt-14-dev

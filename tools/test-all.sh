@@ -10,3 +10,4 @@ for preset in release asan; do
   cmake --build --preset "$preset" -j "$JOBS"
   xvfb-run -a ctest --preset "$preset" -j "$JOBS"
 done
+bash tools/fuzz.sh

@@ -1,6 +1,8 @@
 // The track and global parameter tables and their clamped look-ups.
 #include "model/ParamDefs.h"
 
+#include <algorithm>
+
 #include "model/Names.h"
 
 namespace trv
@@ -31,6 +33,13 @@ const PDef& trackDef (int k)
 const PDef& globalDef (int g)
 {
     return globalDefs[juce::jlimit (0, kNumGlobalParams - 1, g)];
+}
+
+float clampToTrackRange (int k, float value)
+{
+    const PDef& def = trackDef (k);
+    const float high = def.kind == ParamKind::Choice ? static_cast<float> (def.choices->size() - 1) : def.max;
+    return std::clamp (value, def.min, high);
 }
 
 juce::String trackParamId (int track, int k)

@@ -71,6 +71,10 @@ const PDef& trackDef (int k);
 // Global definition g, clamped to 0..52.
 const PDef& globalDef (int g);
 
+// value clamped into track parameter k's range: a choice spans its list, anything else min to max.
+// value must not be NaN.
+float clampToTrackRange (int k, float value);
+
 // Host parameter id of track parameter k on the 0-based track: "t<track+1>_<id>".
 juce::String trackParamId (int track, int k);
 } // namespace trv

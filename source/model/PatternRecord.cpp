@@ -1,66 +1,25 @@
+// One pattern's sparse record in the project blob: the writer and the repairing reader.
 #include "model/PatternRecord.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "model/Names.h"
 #include "model/ParamDefs.h"
+#include "model/RecordReader.h"
 
 namespace trv
 {
 namespace
 {
-// Reads fixed-size fields and remembers whether the data ran out: a short read yields 0.
-class RecordReader
-{
-public:
-    explicit RecordReader (juce::InputStream& source) : in (source) {}
-
-    uint8_t byte()
-    {
-        uint8_t value = 0;
-        if (in.read (&value, 1) != 1)
-            truncated = true;
-        return value;
-    }
-
-    int8_t signedByte() { return static_cast<int8_t> (byte()); }
-
-    float littleEndianFloat()
-    {
-        uint8_t raw[4] {};
-        if (in.read (raw, 4) != 4)
-        {
-            truncated = true;
-            return 0.0f;
-        }
-        const uint32_t bits = juce::ByteOrder::littleEndianInt (raw);
-        float value;
-        std::memcpy (&value, &bits, sizeof (value));
-        return value;
-    }
-
-    bool truncated = false;
-
-private:
-    juce::InputStream& in;
-};
-
+constexpr int kEntryBytes = 10; // index, on, vel, chance, cond, repeats, curve, note, micro, lock count
+constexpr int kLockBytes = 5;   // param, float value
 constexpr uint8_t kMaxRepeats = 8;
 constexpr int8_t kMaxMicro = 23;
 
 uint8_t atMost (uint8_t value, uint8_t limit) { return std::min (value, limit); }
 uint8_t lastIndex (const juce::StringArray& list) { return static_cast<uint8_t> (list.size() - 1); }
 uint8_t lengthField (uint8_t value) { return std::clamp<uint8_t> (value, 1, kNumSteps); }
-
-// A lock value inside its parameter's range: a choice spans its list, anything else min to max.
-float clampToParam (int param, float value)
-{
-    const PDef& def = trackDef (param);
-    const float high = def.kind == ParamKind::Choice ? static_cast<float> (def.choices->size() - 1) : def.max;
-    return std::clamp (value, def.min, high);
-}
 
 bool isStored (const Step& step) { return step.on != 0 || step.lockCount != 0; }
 } // namespace
@@ -82,15 +41,17 @@ void writePattern (const Pattern& pattern, juce::OutputStream& out)
                 continue;
             // A count above 8 would point past the lock array: only the held locks are written.
             const uint8_t locks = atMost (step.lockCount, static_cast<uint8_t> (kMaxLocks));
-            const uint8_t fields[] = { static_cast<uint8_t> (index), step.on, step.vel, step.chance, step.cond,
-                                       step.repeats, step.curve, static_cast<uint8_t> (step.note),
-                                       static_cast<uint8_t> (step.micro), locks };
-            out.write (fields, sizeof (fields));
+            uint8_t entry[kEntryBytes + kLockBytes * kMaxLocks] = { static_cast<uint8_t> (index), step.on, step.vel,
+                                                                   step.chance, step.cond, step.repeats, step.curve,
+                                                                   static_cast<uint8_t> (step.note),
+                                                                   static_cast<uint8_t> (step.micro), locks };
             for (int i = 0; i < locks; ++i)
             {
-                out.writeByte (static_cast<char> (step.locks[i].param));
-                out.writeFloat (step.locks[i].value);
+                uint8_t* lock = entry + kEntryBytes + kLockBytes * i;
+                lock[0] = step.locks[i].param;
+                putFloat (lock + 1, step.locks[i].value);
             }
+            out.write (entry, (size_t) (kEntryBytes + kLockBytes * locks));
         }
     }
 }
@@ -112,24 +73,29 @@ bool readPattern (juce::InputStream& in, Pattern& pattern)
 
         for (int entry = 0; entry < count; ++entry)
         {
-            const int index = read.byte();
+            // One read per step entry and one for its locks: a full project holds 32768 entries.
+            uint8_t fields[kEntryBytes];
+            read.bytes (fields, kEntryBytes);
+            const int index = fields[0];
             Step step;
-            step.on = read.byte();
-            step.vel = read.byte();
-            step.chance = read.byte();
-            step.cond = atMost (read.byte(), lastIndex (Names::conditions));
-            step.repeats = std::clamp<uint8_t> (read.byte(), 1, kMaxRepeats);
-            step.curve = atMost (read.byte(), lastIndex (Names::curves));
-            step.note = read.signedByte();
-            step.micro = std::clamp<int8_t> (read.signedByte(), -kMaxMicro, kMaxMicro);
+            step.on = fields[1];
+            step.vel = fields[2];
+            step.chance = fields[3];
+            step.cond = atMost (fields[4], lastIndex (Names::conditions));
+            step.repeats = std::clamp<uint8_t> (fields[5], 1, kMaxRepeats);
+            step.curve = atMost (fields[6], lastIndex (Names::curves));
+            step.note = static_cast<int8_t> (fields[7]);
+            step.micro = std::clamp<int8_t> (static_cast<int8_t> (fields[8]), -kMaxMicro, kMaxMicro);
 
-            const int lockEntries = read.byte();
+            const int lockEntries = fields[9];
+            uint8_t locks[kLockBytes * 255];
+            read.bytes (locks, kLockBytes * lockEntries);
             for (int i = 0; i < lockEntries; ++i)
             {
-                const int param = read.byte();
-                const float value = read.littleEndianFloat();
+                const int param = locks[kLockBytes * i];
+                const float value = floatAt (locks + kLockBytes * i + 1);
                 if (param < kNumTrackParams && std::isfinite (value))
-                    step.addLock (param, clampToParam (param, value));
+                    step.addLock (param, clampToTrackRange (param, value));
             }
 
             if (index < kNumSteps)

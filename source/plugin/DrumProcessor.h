@@ -40,9 +40,8 @@ public:
     void setCurrentProgram (int) override {}
     const juce::String getProgramName (int) override { return "Project"; }
     void changeProgramName (int, const juce::String&) override {}
-    // The saved state is not built yet: nothing is written and nothing is read.
-    void getStateInformation (juce::MemoryBlock& dest) override { dest.reset(); }
-    void setStateInformation (const void*, int) override {}
+    void getStateInformation (juce::MemoryBlock& dest) override;
+    void setStateInformation (const void* data, int size) override;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
     void timerCallback() override;
 
@@ -56,6 +55,20 @@ public:
     void freeRetiredSamples (juce::uint32 now);
     // "Korvane" in the user's Music folder, created when missing.
     static juce::File userFolder();
+
+    // The saved state: the project blob, selections, parameter values and pool paths as one tree, which is
+    // both the host state and a project file's content. Any thread; each holds serviceLock.
+    juce::ValueTree makeState();
+    // Applies a tree of type "Tarvik"; any other tree changes nothing.
+    void restoreState (const juce::ValueTree& state);
+    // Applies a project file. False, with the text to show in whyNot when given, when the file is
+    // unreadable, too big or holds no state tree; nothing changes then.
+    bool loadProject (const juce::File& file, juce::String* whyNot = nullptr);
+    // Writes exactly the getStateInformation bytes to file, replacing it only once they are all written.
+    bool saveProject (const juce::File& file);
+    // ".korvane", or ".tarvik" of older versions.
+    static bool isProjectFile (const juce::File& file);
+    static constexpr juce::int64 kMaxProjectFileBytes = 64 * 1024 * 1024;
 
     // Kit and instrument operations, on the message thread. selectInstrument puts instrument index (any
     // index, clamped) on track 0..7 with its macro defaults, and a factory sample when a sample instrument
@@ -98,12 +111,15 @@ public:
     std::unique_ptr<trv::Project> project;
     std::atomic<float>* trackRaw[trv::kNumTracks][trv::kNumTrackParams] {};
     std::atomic<float>* globalRaw[trv::kNumGlobalParams] {};
-    // The kit the track parameters belong to (message thread only).
+    // The kit the track parameters belong to (under serviceLock).
     int curKit = 0;
     // The editor's copy buffers; the processor only creates and frees them.
     std::unique_ptr<trv::Kit> kitClipboard;
     std::unique_ptr<trv::Pattern> patternClipboard;
     std::unique_ptr<trv::TrackSeq> trackClipboard;
+    // Serialises what touches the pool, retiredSamples and curKit: the state calls on a host's thread, the
+    // service timer and the pool and kit operations on the message thread. The audio thread never takes it.
+    juce::CriticalSection serviceLock;
     // The sample pool, changed only through setPool; the engine reads the same samples through plain pointers.
     std::array<std::shared_ptr<trv::SampleData>, trv::DrumEngine::kPoolSlots> pool;
     // Replaced samples with the millisecond counter at their replacement, freed by the timer.
@@ -122,15 +138,15 @@ public:
     std::vector<int> learnedSources;
     // Parameters still to be announced to the host, front first.
     std::vector<juce::RangedAudioParameter*> knobQueue;
-    // Serialises the service timer with the state functions a host may call from any thread; the audio
-    // thread never takes it.
-    juce::CriticalSection serviceLock;
 
 private:
     static BusesProperties makeBuses();
     static juce::AudioProcessorValueTreeState::ParameterLayout makeParameterLayout();
     void readPlayHead (trv::DrumEngine::IO& io);
     void makeFactorySamples();
+    void restoreSelections (const juce::ValueTree& state);
+    void restoreParameters (const juce::ValueTree& saved);
+    void restorePool (const juce::ValueTree& saved);
 
     // Controller links: reading controlsFile at construction, and one learning step for a MIDI entry
     // (kind 0 controller, 1 note-on).

@@ -31,6 +31,7 @@ void TarvikProcessor::selectInstrument (int track, int index)
 
 void TarvikProcessor::storeCurrentKit()
 {
+    const juce::ScopedLock service (serviceLock);
     trv::Kit kit = project->kits[curKit];
     for (int t = 0; t < trv::kNumTracks; ++t)
         for (int k = 0; k < trv::kNumTrackParams; ++k)
@@ -55,6 +56,7 @@ void TarvikProcessor::loadKitToParams (const trv::Kit& kit)
 void TarvikProcessor::selectKit (int kit)
 {
     const int k = std::clamp (kit, 0, trv::kNumKits - 1);
+    const juce::ScopedLock service (serviceLock);
     if (k == curKit)
         return;
     storeCurrentKit();

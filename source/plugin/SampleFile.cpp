@@ -1,7 +1,7 @@
 // Sample files: the reader, checks of what its header claims, decoding in chunks and the mix to mono.
 #include "plugin/SampleFile.h"
 
-#include <sys/stat.h>
+#include "plugin/RegularFile.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,14 +14,6 @@ constexpr double kMaxSeconds = 120.0;
 constexpr double kMinRate = 1.0, kMaxRate = 1.0e6;
 constexpr unsigned int kMaxChannels = 64;
 constexpr int kChunkFrames = 65536;
-
-// Opening a FIFO blocks until a writer comes, and a directory or a device holds no sample: only a regular
-// file goes to the readers.
-bool isRegularFile (const juce::File& file)
-{
-    struct stat info {};
-    return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
-}
 
 // A header decides how much is allocated, so what it claims must be possible. Uncompressed data takes
 // exactly its bits on disk; compressed formats can only be bounded by their rate and channels.

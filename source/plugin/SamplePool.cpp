@@ -9,6 +9,7 @@ void TarvikProcessor::setPool (int slot, std::shared_ptr<trv::SampleData> sample
 {
     if (slot < 0 || slot >= trv::DrumEngine::kPoolSlots)
         return;
+    const juce::ScopedLock service (serviceLock);
     auto old = pool[(size_t) slot];
     {
         const juce::SpinLock::ScopedLockType guard (engine.lock);
@@ -28,6 +29,7 @@ juce::String TarvikProcessor::loadSampleFile (const juce::File& file, int& slotO
     auto sample = trv::readSampleFile (formatManager, file, message);
     if (sample == nullptr)
         return message;
+    const juce::ScopedLock service (serviceLock);
     if (slot < 0)
     {
         const auto empty = std::find (pool.begin(), pool.end(), nullptr);

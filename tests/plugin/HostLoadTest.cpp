@@ -5,6 +5,8 @@
 #include "model/DefaultProject.h"
 #include "model/Instruments.h"
 #include "model/ParamDefs.h"
+#include "plugin/EditedProject.h"
+#include "plugin/TempFolders.h"
 
 #include <cstdlib>
 #include <functional>
@@ -184,6 +186,68 @@ float peakOf (const juce::AudioBuffer<float>& buffer)
             peak = std::max (peak, std::abs (x));
         }
     return peak;
+}
+
+// The plug-in's own state inside what a host saves: VST3 hosts keep the component's bytes in base64 inside
+// an XML element, LV2 hosts keep the state property's base64 text inside a Turtle preset.
+constexpr const char* kLv2StateKey = ":StateString> \"";
+
+juce::MemoryBlock pluginStateIn (const juce::String& format, const juce::MemoryBlock& hostState)
+{
+    juce::MemoryBlock bytes;
+    if (format == "VST3")
+    {
+        const auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+        if (xml != nullptr && xml->getChildByName ("IComponent") != nullptr)
+            bytes.fromBase64Encoding (xml->getChildByName ("IComponent")->getAllSubText());
+    }
+    else
+    {
+        const auto text = hostState.toString();
+        bytes.fromBase64Encoding (text.fromFirstOccurrenceOf (kLv2StateKey, false, false).upToFirstOccurrenceOf ("\"", false, false));
+    }
+    return bytes;
+}
+
+// What a host would hold had it saved the plug-in with state as the plug-in's own bytes.
+juce::MemoryBlock hostStateWith (const juce::String& format, juce::AudioPluginInstance& plugin, const juce::MemoryBlock& state)
+{
+    juce::MemoryBlock hostState;
+    if (format == "VST3")
+    {
+        juce::XmlElement xml ("VST3PluginState");
+        xml.createNewChildElement ("IComponent")->addTextElement (state.toBase64Encoding());
+        juce::AudioProcessor::copyXmlToBinary (xml, hostState);
+        return hostState;
+    }
+    plugin.getStateInformation (hostState);
+    const auto text = hostState.toString();
+    const auto head = text.upToFirstOccurrenceOf (kLv2StateKey, true, false);
+    const auto tail = text.fromFirstOccurrenceOf (kLv2StateKey, false, false).fromFirstOccurrenceOf ("\"", true, false);
+    const auto joined = head + state.toBase64Encoding() + tail;
+    return { joined.toRawUTF8(), joined.getNumBytesAsUTF8() };
+}
+
+// The normalised value of each of our parameters, by the host's id.
+std::map<juce::String, float> ownValues (const juce::String& format, juce::AudioPluginInstance& plugin)
+{
+    std::map<juce::String, float> values;
+    for (auto* q : plugin.getParameters())
+        if (! addedByWrapper (plugin, q))
+            values[hostedId (format, *q)] = q->getValue();
+    return values;
+}
+
+// Processes a few blocks, as a running host does between the calls a test makes.
+void runBlocks (juce::AudioPluginInstance& p)
+{
+    juce::AudioBuffer<float> buffer (juce::jmax (p.getTotalNumInputChannels(), p.getTotalNumOutputChannels()), 512);
+    for (int i = 0; i < 4; ++i)
+    {
+        buffer.clear();
+        juce::MidiBuffer midi;
+        p.processBlock (buffer, midi);
+    }
 }
 
 // Two silent blocks, then a note on track 1: each of the `blocks` blocks from the note on goes to take.
@@ -486,4 +550,55 @@ TEST (HostLoadLv2, MenuEntryPlaysThatInstrument)
     ASSERT_GT (rmsOf (snare), 0.01f);
     EXPECT_GT (rmsOfDifference (kick, snare), 0.3f * rmsOf (snare)) << "the two instruments must sound apart";
     EXPECT_LT (rmsOfDifference (fromMenu, snare), 0.01f * rmsOf (snare));
+}
+
+// A DAW saves the song and opens it again in a new instance: the project, parameters, selections and pool
+// file come back, and saving again gives the same bytes. The hosted plug-in's project can only be reached
+// through its state, so the edited state is made in process and handed over as a host would hand it.
+TEST_P (HostLoad, RestoresAnEditedStateAndSavesTheSameBytesAgain)
+{
+    const juce::String format (GetParam());
+    ScratchFolder scratch;
+    const auto wav = scratch.file ("hit.wav");
+    writeTestWav (wav);
+    TarvikProcessor edited;
+    editEverything (edited, wav);
+    const auto state = stateOf (edited);
+
+    auto& first = plugin();
+    first.prepareToPlay (48000.0, 512);
+    const auto handed = hostStateWith (format, first, state);
+    first.setStateInformation (handed.getData(), (int) handed.getSize());
+    runBlocks (first);
+    juce::MemoryBlock saved;
+    first.getStateInformation (saved);
+    const auto inside = pluginStateIn (format, saved);
+    ASSERT_GE (inside.getSize(), state.getSize());
+    EXPECT_EQ (std::memcmp (inside.getData(), state.getData(), state.getSize()), 0) << "the plug-in saves what it was given";
+
+    auto second = format == "VST3" ? loadVst3() : loadLv2();
+    ASSERT_NE (second.instance, nullptr) << second.error;
+    second.instance->prepareToPlay (48000.0, 512);
+    second.instance->setStateInformation (saved.getData(), (int) saved.getSize());
+    runBlocks (*second.instance);
+    juce::MemoryBlock again;
+    second.instance->getStateInformation (again);
+    EXPECT_EQ (again, saved);
+
+    const auto values = ownValues (format, *second.instance);
+    ASSERT_EQ (values.size(), 341u);
+    EXPECT_EQ (values, ownValues (format, first));
+    // VST3 hosts see the plug-in's own normalised values; an LV2 port spans the plain range linearly.
+    for (auto* q : edited.getParameters())
+    {
+        const auto& ranged = dynamic_cast<juce::RangedAudioParameter&> (*q);
+        if (format == "VST3")
+        {
+            EXPECT_EQ (values.at (vst3IdOf (ranged.paramID)), q->getValue()) << ranged.paramID;
+            continue;
+        }
+        const auto& range = ranged.getNormalisableRange();
+        const float plain = ranged.convertFrom0to1 (q->getValue());
+        EXPECT_NEAR (values.at (ranged.paramID), (plain - range.start) / (range.end - range.start), 1e-6f) << ranged.paramID;
+    }
 }

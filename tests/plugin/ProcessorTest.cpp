@@ -54,21 +54,6 @@ TEST (ProcessorHost, AnswersTheHostsQuestions)
     EXPECT_NE (editor, nullptr);
 }
 
-// Until the state format exists a host gets an empty state, never the old contents of its block,
-// and whatever it hands back changes nothing.
-TEST (ProcessorHost, StateEntryPointsSaveAndRestoreNothing)
-{
-    TarvikProcessor p;
-    juce::MemoryBlock dest (10000, true);
-    p.getStateInformation (dest);
-    EXPECT_EQ (dest.getSize(), 0u);
-
-    const char garbage[] = "not a Korvane state at all";
-    p.setStateInformation (nullptr, 0);
-    p.setStateInformation (garbage, (int) sizeof (garbage));
-    EXPECT_EQ (p.stateGeneration.load(), 0);
-}
-
 TEST (ProcessorHost, DeclaresItsBuses)
 {
     TarvikProcessor p;

@@ -15,10 +15,13 @@ namespace
 thread_local bool watching = false;
 thread_local RealTimeCounts tally;
 
-void countAllocation() noexcept
+void countAllocation (std::size_t size) noexcept
 {
-    if (watching)
-        ++tally.allocations;
+    if (! watching)
+        return;
+    ++tally.allocations;
+    if (size > tally.largestAllocation)
+        tally.largestAllocation = size;
 }
 
 void countFree (void* p) noexcept
@@ -73,19 +76,19 @@ static void rawFree (void* p) noexcept { __libc_free (p); }
 
 extern "C" void* malloc (std::size_t size)
 {
-    countAllocation();
+    countAllocation (size);
     return __libc_malloc (size);
 }
 
 extern "C" void* calloc (std::size_t count, std::size_t size)
 {
-    countAllocation();
+    countAllocation (count * size);
     return __libc_calloc (count, size);
 }
 
 extern "C" void* realloc (void* p, std::size_t size)
 {
-    countAllocation();
+    countAllocation (size);
     return __libc_realloc (p, size);
 }
 
@@ -98,7 +101,7 @@ extern "C" void free (void* p)
 
 static void* allocate (std::size_t size)
 {
-    countAllocation();
+    countAllocation (size);
     if (void* p = rawAlloc (size == 0 ? 1 : size))
         return p;
     throw std::bad_alloc();
@@ -106,7 +109,7 @@ static void* allocate (std::size_t size)
 
 static void* allocateAligned (std::size_t size, std::align_val_t align)
 {
-    countAllocation();
+    countAllocation (size);
     if (void* p = rawAlignedAlloc (size == 0 ? 1 : size, static_cast<std::size_t> (align)))
         return p;
     throw std::bad_alloc();

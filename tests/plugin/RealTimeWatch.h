@@ -1,9 +1,12 @@
 // Counts heap, lock and wait calls made by the current thread while a watch is open.
 #pragma once
 
+#include <cstddef>
+
 struct RealTimeCounts
 {
     long allocations = 0;
+    std::size_t largestAllocation = 0; // bytes of the largest single request
     long frees = 0;
     long mutexLocks = 0;
     long waits = 0;
