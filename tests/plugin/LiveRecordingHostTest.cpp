@@ -1,4 +1,4 @@
-// A host's MIDI notes, played into a running and recording processor, become steps of its project.
+// A host's MIDI notes, played into a running and recording processor, become steps of its saved project.
 #include <gtest/gtest.h>
 
 #include "plugin/FakeHost.h"
@@ -31,13 +31,18 @@ TEST (LiveRecordingHost, ANotePlayedThroughProcessBlockBecomesAStep)
         host.block (blockSize);
         host.midi.clear();
 
-        const juce::SpinLock::ScopedLockType lock (processor.engine.lock);
+        // The step is read back from the saved state, as a host reloading its song would see it.
+        juce::MemoryBlock state;
+        processor.getStateInformation (state);
+        TarvikProcessor reloaded;
+        reloaded.setStateInformation (state.getData(), (int) state.getSize());
+        const auto& saved = reloaded.project->patterns[pattern].tracks[2];
         std::vector<int> on;
         for (int s = 0; s < trv::kNumSteps; ++s)
-            if (track.steps[s].on != 0)
+            if (saved.steps[s].on != 0)
                 on.push_back (s);
         ASSERT_EQ (on, std::vector<int> { 4 }) << blockSize;
-        EXPECT_EQ ((int) track.steps[4].vel, 90) << blockSize;
-        EXPECT_EQ ((int) track.steps[4].micro, -4) << blockSize;
+        EXPECT_EQ ((int) saved.steps[4].vel, 90) << blockSize;
+        EXPECT_EQ ((int) saved.steps[4].micro, -4) << blockSize;
     }
 }
