@@ -11,7 +11,7 @@ $SUDO apt-get install -y --no-install-recommends \
   juce-modules-source juce-tools \
   libflac-dev libvorbis-dev libogg-dev zlib1g-dev \
   libasound2-dev libjack-jackd2-dev \
-  libfreetype-dev libfontconfig1-dev \
+  libfreetype-dev libfontconfig1-dev fonts-dejavu-core \
   libx11-dev libxcomposite-dev libxcursor-dev libxext-dev libxinerama-dev libxrandr-dev libxrender-dev \
   libgl-dev xvfb xauth x11-utils \
   clang libclang-rt-14-dev
