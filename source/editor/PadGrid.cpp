@@ -28,6 +28,13 @@ enum KitItem { useAsYItem = 1, kitCopyItem, kitPasteItem };
 
 int padMode (const Ctx& ctx) { return juce::jlimit (0, 3, ctx.padMode); }
 int bit (bool b, int shift) { return b ? 1 << shift : 0; }
+
+void setLed (PadLook& look, juce::Colour colour, float level, bool lit = false)
+{
+    look.led = colour;
+    look.level = level;
+    look.lit = lit;
+}
 } // namespace
 
 PadGrid::PadGrid (Ctx& context) : ctx (context)
@@ -127,16 +134,14 @@ PadLook PadGrid::lookOf (int i) const
             {
                 if (s.repeats >= 2)
                     look.label = "x" + juce::String (s.repeats);
-                look.led = s.cond != 0 || s.chance < 100 ? Col::amber : Col::orange;
-                look.level = ((float) s.vel * 0.55f / 127.0f + 0.45f) * (inside ? 1.0f : 0.3f);
-                look.lit = inside;
+                const float level = ((float) s.vel * 0.55f / 127.0f + 0.45f) * (inside ? 1.0f : 0.3f);
+                setLed (look, s.cond != 0 || s.chance < 100 ? Col::amber : Col::orange, level, inside);
                 if (s.micro != 0)
                     look.micro = s.micro > 0 ? ">" : "<";
             }
             else if (s.lockCount > 0)
             {
-                look.led = Col::amber.withAlpha ((juce::uint8) 115);
-                look.level = 0.5f;
+                setLed (look, Col::amber.withAlpha ((juce::uint8) 115), 0.5f);
             }
             look.dim = ! inside;
             look.playing = i == playStep;
@@ -147,22 +152,11 @@ PadLook PadGrid::lookOf (int i) const
         case PadMode::Patterns:
             look.label = juce::String (i + 1);
             if (ctx.currentPattern() == i)
-            {
-                look.led = Col::orange;
-                look.level = 1.0f;
-                look.lit = true;
-            }
+                setLed (look, Col::orange, 1.0f, true);
             else if (engine.queuedPattern.load() == i)
-            {
-                look.led = Col::amber;
-                look.level = blink ? 1.0f : 0.25f;
-                look.lit = blink;
-            }
+                setLed (look, Col::amber, blink ? 1.0f : 0.25f, blink);
             else if (hasContent[i])
-            {
-                look.led = Col::orange;
-                look.level = 0.35f;
-            }
+                setLed (look, Col::orange, 0.35f);
             look.corner = inChain[i] ? "CHAIN" : hasContent[i] ? "" : "EMPTY";
             look.dot = inChain[i];
             break;
@@ -171,22 +165,15 @@ PadLook PadGrid::lookOf (int i) const
             if (ctx.proc->curKit == i)
             {
                 look.corner = "X";
-                look.led = Col::orange;
-                look.level = 1.0f;
-                look.lit = true;
+                setLed (look, Col::orange, 1.0f, true);
             }
             else if (engine.kitY.load() == i)
             {
                 look.corner = "Y";
-                look.led = Col::amber;
-                look.level = 1.0f;
-                look.lit = true;
+                setLed (look, Col::amber, 1.0f, true);
             }
             else
-            {
-                look.led = Col::orange;
-                look.level = 0.18f;
-            }
+                setLed (look, Col::orange, 0.18f);
             break;
         default:
             if (i >= trv::kNumSongs)
@@ -199,19 +186,12 @@ PadLook PadGrid::lookOf (int i) const
             {
                 const bool songMode = engine.songMode.load();
                 look.corner = hasContent[i] ? "" : "EMPTY";
-                look.led = Col::orange;
-                look.level = songMode ? 1.0f : 0.6f;
-                look.lit = songMode;
+                setLed (look, Col::orange, songMode ? 1.0f : 0.6f, songMode);
             }
             else if (hasContent[i])
-            {
-                look.led = Col::orange;
-                look.level = 0.35f;
-            }
+                setLed (look, Col::orange, 0.35f);
             else
-            {
                 look.corner = "EMPTY";
-            }
             break;
     }
     return look;
