@@ -29,6 +29,16 @@ enum KitItem { useAsYItem = 1, kitCopyItem, kitPasteItem };
 int padMode (const Ctx& ctx) { return juce::jlimit (0, 3, ctx.padMode); }
 int bit (bool b, int shift) { return b ? 1 << shift : 0; }
 
+// A step that is on or carries locks, in any track, whatever the track's length.
+bool holdsSteps (const trv::Pattern& pattern)
+{
+    for (const auto& track : pattern.tracks)
+        for (const auto& step : track.steps)
+            if (step.on != 0 || step.lockCount != 0)
+                return true;
+    return false;
+}
+
 void setLed (PadLook& look, juce::Colour colour, float level, bool lit = false)
 {
     look.led = colour;
@@ -69,28 +79,32 @@ void PadGrid::refresh()
     }
 }
 
+// The lock is taken once for the songs and once per pattern, so that no hold is longer than one
+// pattern's read: the audio thread spins on it.
 void PadGrid::scanProject()
 {
-    const bool songs = padMode (ctx) == PadMode::Songs;
     const auto& project = *ctx.proc->project;
-    const juce::SpinLock::ScopedLockType hold (ctx.engine->lock);
+    auto& lock = ctx.engine->lock;
     std::fill (std::begin (inChain), std::end (inChain), false);
+    if (padMode (ctx) == PadMode::Songs)
+    {
+        const juce::SpinLock::ScopedLockType hold (lock);
+        for (int i = 0; i < 64; ++i)
+            hasContent[i] = i < trv::kNumSongs && project.songs[i].count > 0;
+        return;
+    }
     for (int i = 0; i < 64; ++i)
     {
-        if (songs)
-        {
-            hasContent[i] = i < trv::kNumSongs && project.songs[i].count > 0;
-            continue;
-        }
-        bool content = false;
-        for (const auto& track : project.patterns[i].tracks)
-            for (const auto& step : track.steps)
-                content = content || step.on != 0 || step.lockCount != 0;
-        hasContent[i] = content;
+        const juce::SpinLock::ScopedLockType hold (lock);
+        hasContent[i] = holdsSteps (project.patterns[i]);
     }
-    if (! songs)
-        for (int k = 0; k < project.chain.count && k < trv::kChainSlots; ++k)
-            inChain[project.chain.patterns[k] & 63] = true;
+    trv::Chain chain;
+    {
+        const juce::SpinLock::ScopedLockType hold (lock);
+        chain = project.chain;
+    }
+    for (int k = 0; k < chain.count && k < trv::kChainSlots; ++k)
+        inChain[chain.patterns[k] & 63] = true;
 }
 
 // Everything pad i shows, packed without loss, so that a change of any of it repaints the pad.
