@@ -270,6 +270,7 @@ TEST_F (FuncButtonsTest, ClearMenuOffersTheStepOnlyWhileOneIsPicked)
                "2 Clear all locks on track 3|3 Clear track 3|4 Clear the whole pattern");
     ctx.pickedStep = 4;
     proc.engine.selTrack = 12; // clamped to track 8
+    ctx.shownTrack = 7;
     EXPECT_EQ (menuItems (buttons->clearMenu()).joinIntoString ("|"),
                "1 Clear the locks on step 5|2 Clear all locks on track 8|3 Clear track 8|4 Clear the whole pattern");
 }
@@ -318,11 +319,13 @@ TEST_F (FuncButtonsTest, ClearResultsActOnTheStateWhenChosen)
         int picked;
         int result;
         const char* after;
+        int selectedLater = track; // the selected track when the item is chosen
     };
     const Case cases[] = {
         { "dismissed", 4, 0, "111111 24/6/2 111111 24/6/2 40" },
         { "the picked step's locks", 4, 1, "111011 24/6/2 111111 24/6/2 40" },
         { "the step unpicked while the menu was open", -1, 1, "111111 24/6/2 111111 24/6/2 40" },
+        { "another track selected from outside meanwhile", 4, 1, "111111 24/6/2 111111 24/6/2 40", track + 1 },
         { "all locks of the track", -1, 2, "101010 24/6/2 111111 24/6/2 40" },
         { "the track", 4, 3, "000000 24/6/2 111111 24/6/2 40" },
         { "the whole pattern", 4, 4, "000000 16/4/0 000000 16/4/0 16" },
@@ -331,13 +334,15 @@ TEST_F (FuncButtonsTest, ClearResultsActOnTheStateWhenChosen)
     {
         SCOPED_TRACE (c.what);
         proc.engine.curPattern = pat;
-        proc.engine.selTrack = track;
+        ctx.selectTrack (track);
         fill();
         ctx.pickedStep = c.picked;
+        proc.engine.selTrack = c.selectedLater;
 
         buttons->clearChosen (c.result);
 
         EXPECT_EQ (summary(), c.after);
+        proc.engine.selTrack = track;
         for (int i : { 0, 4, 9 })
         {
             EXPECT_EQ (ctx.seq.steps[i].lockCount, step (pat, track, i).lockCount) << "snapshot of step " << i;
@@ -347,6 +352,7 @@ TEST_F (FuncButtonsTest, ClearResultsActOnTheStateWhenChosen)
         EXPECT_TRUE (ctx.toastText.isEmpty());
     }
     // The step's lock entries stay behind the count of 0.
+    ctx.selectTrack (track);
     fill();
     ctx.pickedStep = 9;
     buttons->clearChosen (1);
