@@ -4,6 +4,7 @@
 #include "editor/LockedAllocations.h"
 #include "editor/MenuItems.h"
 
+#include "editor/FuncButtons.h"
 #include "editor/PadGrid.h"
 #include "editor/Palette.h"
 
@@ -624,4 +625,42 @@ TEST_F (PadGridTest, ClosingWithARealPatternMenuOpenIsSafe)
     pads.reset();
     EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());
     juce::MessageManager::getInstance()->runDispatchLoopUntil (100); // the dismissed menu's callback runs
+}
+
+TEST_F (PadGridTest, TheFunctionButtonsLatchesAndModesSteerThePads)
+{
+    trvui::FuncButtons buttons (ctx);
+    place (buttons, { 1040, 652, 332, 132 });
+    buttons.onChange = [this] { pads->refresh(); };
+    const auto button = [] (int i) { return juce::Point<float> (1081.5f + 83.0f * (float) (i % 4), 692.0f + 66.0f * (float) (i / 4)); };
+
+    struct Case
+    {
+        const char* what;
+        int button; // clicked before the pad, -1 none
+        int pad;
+        std::function<bool()> done;
+    };
+    const Case cases[] = {
+        { "a plain click switches the step", -1, 6, [this] { return step (0, 0, 6).on == 1 && ctx.pickedStep == -1; } },
+        { "with ALT lit it picks the step", trvui::FuncButtons::alt, 6,
+          [this] { return step (0, 0, 6).on == 1 && ctx.pickedStep == 6; } },
+        { "ALT off again: a click switches", trvui::FuncButtons::alt, 6, [this] { return step (0, 0, 6).on == 0; } },
+        { "PATTERN: the pad picks pattern 7", trvui::FuncButtons::pattern, 6,
+          [this] { return proc.engine.curPattern.load() == 6 && pads->lookOf (6).lit; } },
+        { "KIT: the pad loads kit 7", trvui::FuncButtons::kit, 6, [this] { return proc.curKit == 6; } },
+        { "SONG: the pad picks song 7", trvui::FuncButtons::song, 6,
+          [this] { return proc.engine.curSong.load() == 6 && proc.engine.songMode.load(); } },
+        { "SONG again: back to steps", trvui::FuncButtons::song, 6,
+          [this] { return step (6, 0, 6).on == 1; } }, // pattern 7 is current now
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        if (c.button >= 0)
+            click (buttons, button (c.button));
+        ctx.reloadSeq();
+        click (*pads, centre (c.pad));
+        EXPECT_TRUE (c.done());
+    }
 }
