@@ -253,7 +253,8 @@ void FuncButtons::clearChosen (int result)
                            });
             break;
         case trackItem:
-            ctx.editTrack ([] (trv::TrackSeq& seq) { std::fill (std::begin (seq.steps), std::end (seq.steps), trv::Step {}); });
+            ctx.editTrack ([] (trv::TrackSeq& seq)
+                           { std::fill (std::begin (seq.steps), std::end (seq.steps), trv::Step {}); });
             break;
         case patternItem:
             clearPattern (ctx, ctx.currentPattern());

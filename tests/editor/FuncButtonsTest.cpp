@@ -21,7 +21,10 @@ const juce::Rectangle<int> kButtonsBounds { 1040, 652, 332, 132 };
 const char* const kNames[] = { "ALT", "CLEAR", "SONG", "PATTERN", "KIT", "MUTE", "REC", "PLAY" };
 
 // The middle of button i's key on the faceplate (cells of 83 x 66, the key below a 13-unit caption).
-juce::Point<float> key (int i) { return { 1040.0f + 83.0f * (float) (i % 4) + 41.5f, 652.0f + 66.0f * (float) (i / 4) + 40.0f }; }
+juce::Point<float> key (int i)
+{
+    return { 1040.0f + 83.0f * (float) (i % 4) + 41.5f, 652.0f + 66.0f * (float) (i / 4) + 40.0f };
+}
 juce::Point<float> caption (int i) { return key (i).translated (0.0f, -31.0f); }
 
 const M shift (M::shiftModifier);
@@ -370,7 +373,8 @@ TEST_F (FuncButtonsTest, SamplingMenuEnablesByTheSamplerState)
     {
         proc.engine.recState = state;
         EXPECT_EQ (menuItems (buttons->samplingMenu()).joinIntoString ("|"),
-                   header + "1 Sample the audio input (off)|2 Resample one pattern of the master output (off)|3 Stop sampling")
+                   header + "1 Sample the audio input (off)|2 Resample one pattern of the master output (off)"
+                       + "|3 Stop sampling")
             << state;
     }
 }

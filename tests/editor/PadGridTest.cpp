@@ -339,7 +339,8 @@ TEST_F (PadGridTest, EachPadShowsItsStateInEveryMode)
               proc.project->patterns[0].tracks[0].length = 12;
               step (0, 0, 13).on = 1;
           }, 13, "|||orange 0.26|dim" },
-        { "off past the length", Steps, [this] { proc.project->patterns[0].tracks[0].length = 12; }, 12, "|||dark|dim" },
+        { "off past the length", Steps, [this] { proc.project->patterns[0].tracks[0].length = 12; }, 12,
+          "|||dark|dim" },
         { "playing", Steps, [this] {
               proc.engine.running = true;
               proc.engine.curStep[0] = 6;
@@ -567,7 +568,8 @@ TEST_F (PadGridTest, CopiesAllocateAndFreeOutsideTheEngineLock)
 TEST_F (PadGridTest, KitMenuSetsTheMorphTargetAndCopiesAndPastesKits)
 {
     EXPECT_EQ (menuItems (pads->kitMenu (2)).joinIntoString ("|"),
-               "# Kit 3  " + trv::kitName (proc.project->kits[2]) + "|1 Use as Y (morph target)|---|2 Copy|3 Paste (off)");
+               "# Kit 3  " + trv::kitName (proc.project->kits[2])
+                   + "|1 Use as Y (morph target)|---|2 Copy|3 Paste (off)");
 
     pads->kitChosen (6, 1);
     EXPECT_EQ (proc.engine.kitY.load(), 6);
@@ -632,7 +634,8 @@ TEST_F (PadGridTest, TheFunctionButtonsLatchesAndModesSteerThePads)
     trvui::FuncButtons buttons (ctx);
     place (buttons, { 1040, 652, 332, 132 });
     buttons.onChange = [this] { pads->refresh(); };
-    const auto button = [] (int i) { return juce::Point<float> (1081.5f + 83.0f * (float) (i % 4), 692.0f + 66.0f * (float) (i / 4)); };
+    const auto button = [] (int i)
+    { return juce::Point<float> (1081.5f + 83.0f * (float) (i % 4), 692.0f + 66.0f * (float) (i / 4)); };
 
     struct Case
     {
