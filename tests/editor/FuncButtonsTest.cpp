@@ -2,8 +2,10 @@
 // modes, mutes, recording, the transport, the CLEAR and sampling menus, and what they light.
 #include "EditorFixture.h"
 #include "editor/MenuItems.h"
+#include "editor/NearColour.h"
 
 #include "editor/FuncButtons.h"
+#include "editor/Palette.h"
 
 #include <functional>
 #include <memory>
@@ -443,4 +445,30 @@ TEST_F (FuncButtonsTest, ClearAndMenuClickedRecOpenRealMenusThatMayOutliveTheBut
     buttons.reset();
     EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+}
+
+TEST_F (FuncButtonsTest, PaintLightsTheLedsAndIconsOfLitButtons)
+{
+    ctx.alt = true;
+    proc.engine.recording = true;
+    buttons->refresh();
+    const auto image = render (*buttons);
+
+    // Button i's LED middle lies at (83 col + 41.5, 66 row + 28); the REC and PLAY icons 21 units lower.
+    const auto led = [&] (int i) { return image.getPixelAt (83 * (i % 4) + 41, 66 * (i / 4) + 28); };
+    const auto icon = [&] (int i) { return image.getPixelAt (83 * (i % 4) + 41, 66 * (i / 4) + 49); };
+    struct Case
+    {
+        const char* what;
+        juce::Colour got, expected;
+    };
+    const Case cases[] = {
+        { "ALT lit", led (B::alt), trvui::Col::orange },
+        { "REC lit in red", led (B::rec), trvui::Col::red },
+        { "KIT dark", led (B::kit), juce::Colour (10, 10, 11) },
+        { "the REC dot lit", icon (B::rec), trvui::Col::red },
+        { "the PLAY triangle unlit", icon (B::play), trvui::Col::textDim },
+    };
+    for (const auto& c : cases)
+        EXPECT_TRUE (nearColour (c.got, c.expected)) << c.what << ": " << c.got.toDisplayString (false);
 }

@@ -3,6 +3,7 @@
 #include "EditorFixture.h"
 #include "editor/LockedAllocations.h"
 #include "editor/MenuItems.h"
+#include "editor/NearColour.h"
 
 #include "editor/FuncButtons.h"
 #include "editor/PadGrid.h"
@@ -665,5 +666,43 @@ TEST_F (PadGridTest, TheFunctionButtonsLatchesAndModesSteerThePads)
         ctx.reloadSeq();
         click (*pads, centre (c.pad));
         EXPECT_TRUE (c.done());
+    }
+}
+
+TEST_F (PadGridTest, PaintDrawsEachPadFromItsLook)
+{
+    auto& seq = proc.project->patterns[0].tracks[0];
+    seq.steps[0].on = 1;       // an LED at 0.88 with its glow
+    seq.steps[1].lockCount = 1; // a faint amber LED
+    seq.steps[9].on = 0;
+    proc.engine.running = true;
+    proc.engine.curStep[0] = 5;
+    ctx.pickedStep = 9;
+    ctx.reloadSeq();
+    pads->refresh();
+    const auto image = render (*pads);
+
+    // Pad i's rectangle starts at (62 col + 3, 61 row + 3); its LED bar's middle is 28 across and 9 down.
+    const auto at = [&] (int pad, int dx, int dy)
+    { return image.getPixelAt (62 * (pad % 16) + 3 + dx, 61 * (pad / 16) + 3 + dy); };
+    struct Case
+    {
+        const char* what;
+        int pad, dx, dy;
+        juce::Colour expected;
+    };
+    const Case cases[] = {
+        { "an on step's LED", 0, 28, 9, juce::Colour (231, 97, 18) },
+        { "a lock-only LED", 1, 28, 9, juce::Colour (66, 55, 25) },
+        { "a dark LED", 2, 28, 9, juce::Colour (10, 10, 11) },
+        { "the picked outline", 9, 1, 30, trvui::Col::amber },
+        { "the playing body", 5, 10, 30, juce::Colour (122, 125, 130) },
+        { "a plain body", 6, 10, 30, juce::Colour (36, 37, 40) },
+        { "a dim body past the length", 20, 10, 30, juce::Colour (25, 26, 28) },
+    };
+    for (const auto& c : cases)
+    {
+        const auto p = at (c.pad, c.dx, c.dy);
+        EXPECT_TRUE (nearColour (p, c.expected)) << c.what << ": " << p.toDisplayString (false);
     }
 }
