@@ -30,7 +30,6 @@ int nearest (float v)
 Lcd::Lcd (Ctx& c, Clock clk) : ctx (c), clock (std::move (clk))
 {
     getProperties().set ("help", "Display: pattern, kit, tempo and the value of whatever you're turning.");
-    setInterceptsMouseClicks (false, false);
 }
 
 juce::String Lcd::buildStatus() const
