@@ -7,8 +7,6 @@
 #include "model/Instruments.h"
 #include "plugin/DrumProcessor.h"
 
-#include <algorithm>
-#include <cmath>
 
 namespace trvui
 {
@@ -52,8 +50,8 @@ Overlay::~Overlay() = default;
 
 juce::String Overlay::currentHeader() const
 {
-    const int t = std::clamp (ctx.engine->selTrack.load(), 0, 7);
-    const int inst = std::clamp ((int) std::lround (ctx.proc->trackRaw[t][0]->load()), 0, 49);
+    const int t = ctx.selectedTrack();
+    const int inst = juce::jlimit (0, trv::kNumInstruments - 1, (int) roundAway (ctx.proc->trackRaw[t][0]->load()));
     return "TRACK " + juce::String (t + 1) + "   " + juce::String (trv::instrument (inst).name).toUpperCase();
 }
 
