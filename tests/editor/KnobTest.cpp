@@ -153,13 +153,13 @@ TEST_F (KnobTest, AClickRunsTheClickActionAndPostsTheValue)
         std::vector<Move> moves;
         juce::ModifierKeys mods;
         int clicks;
-        bool posted;
+        bool moved, posted;
     } cases[] = {
-        { "still", {}, {}, 1, true },
-        { "2 pixels", { { 2, 0 } }, {}, 1, true },
-        { "right 5 and down 5", { { 5, -5 } }, {}, 1, true },
-        { "a drag", { { 3, 0 } }, {}, 0, true },
-        { "the popup click", {}, juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier), 0, false },
+        { "still", {}, {}, 1, false, true },
+        { "2 pixels", { { 2, 0 } }, {}, 1, false, true },
+        { "right 5 and down 5", { { 5, -5 } }, {}, 1, false, true },
+        { "a drag", { { 3, 0 } }, {}, 0, true, true },
+        { "the popup click", {}, juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier), 0, false, false },
     };
     for (const auto& c : cases)
     {
@@ -172,8 +172,7 @@ TEST_F (KnobTest, AClickRunsTheClickActionAndPostsTheValue)
         dragThrough (k, c.moves, c.mods);
         juce::PopupMenu::dismissAllActiveMenus();
         EXPECT_EQ (clicks, c.clicks);
-        if (c.clicks > 0)
-            EXPECT_EQ (value, 0.5f);
+        EXPECT_EQ (value != 0.5f, c.moved);
         EXPECT_EQ (ctx.valueLabel.isNotEmpty(), c.posted);
     }
 }
