@@ -391,6 +391,14 @@ TEST_F (KnobTest, MenuResultsResetRemoveTheLockLinkAndUnlink)
         EXPECT_EQ (controllerFile.existsAsFile(), c.id == 4 || c.id == 6);
         EXPECT_EQ (ctx.toastText, c.toast);
     }
+    // Unlinking a code that no source uses still rewrites the file and says so.
+    proc.midiMap.clear();
+    controllerFile.deleteFile();
+    ctx.toastText = {};
+    knob->menuResult (4);
+    EXPECT_TRUE (controllerFile.existsAsFile());
+    EXPECT_EQ (ctx.toastText, "Unlinked from the controller");
+
     value = 0.8f;
     auto& clickable = make (valueBind (0, 1, 0.25f, false));
     clickable.onClick = [] {};
@@ -503,5 +511,26 @@ TEST_F (KnobTest, DrawsItsThreeLooks)
         k.centreText = [&] { return juce::String (c.style == Style::Encoder ? "1/4" : ""); };
         k.refresh();
         EXPECT_TRUE (shows (render (k), c.area, c.expected));
+    }
+}
+
+TEST_F (KnobTest, AnEncodersCentreTextIsSmallerFromFourCharacters)
+{
+    const struct
+    {
+        const char* text;
+        int minRows, maxRows;
+    } cases[] = { { "888", 8, 10 }, { "8888", 5, 7 } }; // digits stand 0.73 of the font height (12.5 or 10)
+    for (const auto& c : cases)
+    {
+        auto& k = make (valueBind (0, 1, 0, false), trvui::Knob::Encoder, { 100, 100, 70, 82 });
+        k.centreText = [&] { return juce::String (c.text); };
+        k.refresh();
+        const auto image = render (k);
+        int rows = 0;
+        for (int y = 0; y < 68; ++y)
+            rows += shows (image, { 5, y, 60, 1 }, trvui::Col::orangeHi) ? 1 : 0;
+        EXPECT_GE (rows, c.minRows) << c.text;
+        EXPECT_LE (rows, c.maxRows) << c.text;
     }
 }
