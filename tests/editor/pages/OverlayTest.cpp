@@ -7,6 +7,7 @@
 
 #include "editor/EditorFixture.h"
 #include "editor/Palette.h"
+#include "editor/pages/InterimPage.h"
 #include "editor/pages/Overlay.h"
 
 namespace
@@ -78,7 +79,7 @@ struct OverlayTest : EditorFixture
     }
 };
 
-TEST_F (OverlayTest, NamesItsPagesInTabOrderAndShowsEachAsNotBuiltYet)
+TEST_F (OverlayTest, NamesItsPagesInTabOrderAndShowsInterimOnesAsNotBuiltYet)
 {
     const char* names[] = { "TRACK", "SEQUENCER", "EFFECTS", "MASTER", "SONG", "SAMPLES", "SETTINGS" };
     const char* shorts[] = { "TRK", "SEQ", "FX", "MST", "SNG", "SMP", "SET" };
@@ -87,6 +88,8 @@ TEST_F (OverlayTest, NamesItsPagesInTabOrderAndShowsEachAsNotBuiltYet)
         EXPECT_STREQ (trvui::kPageNames[i], names[i]);
         EXPECT_STREQ (trvui::kPageShort[i], shorts[i]);
         EXPECT_EQ (host.page (i).getBounds(), juce::Rectangle<int> (10, 40, 1340, 346));
+        if (dynamic_cast<trvui::InterimPage*> (&host.page (i)) == nullptr)
+            continue;
         EXPECT_EQ (host.page (i).getSections().front().title, names[i]);
         EXPECT_EQ (host.page (i).getNotes().front().text, "This page is not built yet");
     }
