@@ -5,6 +5,7 @@
 #include "editor/Palette.h"
 #include "editor/pages/InterimPage.h"
 #include "editor/pages/SamplesPage.h"
+#include "editor/pages/TrackPage.h"
 #include "model/Instruments.h"
 #include "plugin/DrumProcessor.h"
 
@@ -43,7 +44,7 @@ bool inBar (juce::Rectangle<float> box, juce::Point<float> p)
 Overlay::Overlay (Ctx& c, std::function<void (int)> pageCallback) : ctx (c), onPage (std::move (pageCallback))
 {
     // In page-index order; a page that is not built yet shows its interim frame.
-    pages.add (new InterimPage (ctx, kPageNames[0]));
+    pages.add (new TrackPage (ctx, onPage));
     pages.add (new InterimPage (ctx, kPageNames[1]));
     pages.add (new InterimPage (ctx, kPageNames[2]));
     pages.add (new InterimPage (ctx, kPageNames[3]));

@@ -227,8 +227,10 @@ TEST_F (OverlayTest, HeaderFollowsTheSelectedTrackAndItsInstrument)
         probe.reset();
         host.refresh();
         EXPECT_EQ (host.header(), s.header);
-        EXPECT_EQ (probe.repainted(), s.repaint);
-        EXPECT_EQ (probe.areas.getBounds(), s.repaint ? strip : juce::Rectangle<int>());
+        // The open page repaints what it shows of the track below the strip.
+        auto inStrip = probe.areas;
+        inStrip.clipTo (strip);
+        EXPECT_EQ (inStrip.getBounds(), s.repaint ? strip : juce::Rectangle<int>());
         EXPECT_EQ (probe.wholeRepaints, 0);
     }
 }
