@@ -730,6 +730,21 @@ TEST_F (TrackPageTest, TheWaveformViewShowsTheSampleOfASampleInstrumentElseTheCa
         EXPECT_EQ (waveView().shownSample(), c.shownSlot >= 0 ? proc.pool[(size_t) c.shownSlot] : nullptr);
         EXPECT_EQ (waveView().shownCaption(), c.caption);
     }
+
+    // A file loaded into the empty slot a sampler plays shows at the next refresh.
+    ctx.pickedStep = -1;
+    proc.selectInstrument (kTrack, 46);
+    setRaw (kTrack, P::sample, 20.0f);
+    page.refresh();
+    ASSERT_EQ (waveView().shownSample(), nullptr);
+    const auto wav = juce::File::createTempFile (".wav");
+    writeTestWav (wav);
+    int used = -1;
+    EXPECT_EQ (proc.loadSampleFile (wav, used, 20), "");
+    page.refresh();
+    EXPECT_EQ (waveView().shownSample(), proc.pool[20]);
+    EXPECT_EQ (waveView().shownCaption(), "");
+    wav.deleteFile();
 }
 
 TEST_F (TrackPageTest, AnEditFromTheCopyKeepsWhatChangedInTheLiveProjectMeanwhile)
