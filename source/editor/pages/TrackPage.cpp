@@ -13,6 +13,9 @@
 #include "editor/pages/WaveView.h"
 #include "model/Instruments.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace trvui
 {
 namespace

@@ -842,3 +842,24 @@ TEST_F (TrackPageTest, LoadPutsAFileIntoTheFirstEmptySlotAndOnTheTrack)
     EXPECT_EQ (ctx.toastText, "");
     folder.deleteRecursively();
 }
+
+TEST_F (TrackPageTest, TheSoundTitleNamesTheSelectedTrackAndItsInstrumentsKind)
+{
+    const struct
+    {
+        int selected;
+        float instrument;
+        const char* title;
+    } cases[] = { { 0, 0.0f, "SOUND  -  TRACK 1  /  ANALOG" },      { 3, 14.0f, "SOUND  -  TRACK 4  /  ANALOG FM" },
+                  { 7, 21.0f, "SOUND  -  TRACK 8  /  VIRTUAL ANALOG" }, { 5, 29.0f, "SOUND  -  TRACK 6  /  WAVETABLE" },
+                  { 1, 38.4f, "SOUND  -  TRACK 2  /  PHYSICAL" },     { 2, 48.0f, "SOUND  -  TRACK 3  /  SAMPLE" },
+                  { 9, 70.0f, "SOUND  -  TRACK 8  /  INPUT" },        { -2, -4.0f, "SOUND  -  TRACK 1  /  ANALOG" } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.title);
+        proc.engine.selTrack = c.selected;
+        proc.trackRaw[juce::jlimit (0, 7, c.selected)][P::inst]->store (c.instrument);
+        page.refresh();
+        EXPECT_EQ (page.getSections()[0].title, c.title);
+    }
+}
