@@ -59,6 +59,12 @@ void WaveView::build()
     }
 }
 
+juce::String WaveView::infoLine (const trv::SampleData& sample)
+{
+    const double seconds = sample.rate > 0.0 ? (double) sample.data.size() / sample.rate : 0.0;
+    return sample.name + "   " + juce::String (seconds, 2) + " s   " + juce::String ((int) sample.onsets.size()) + " slices";
+}
+
 void WaveView::paint (juce::Graphics& g)
 {
     const int w = getWidth(), h = getHeight();
@@ -90,11 +96,8 @@ void WaveView::paint (juce::Graphics& g)
     for (const auto onset : shown->onsets)
         g.fillRect ((int) ((int64_t) onset * span / std::max<int64_t> (1, c)) + kInset, 2, 1, 7);
 
-    const double seconds = shown->rate > 0.0 ? (double) c / shown->rate : 0.0;
-    const auto info = shown->name + "   " + juce::String (seconds, 2) + " s   " + juce::String ((int) shown->onsets.size())
-                      + " slices";
     g.setColour (Col::text);
     g.setFont (fnt (10.5f, true));
-    g.drawText (info, juce::Rectangle<int> (8, 3, std::max (w - 16, 0), std::max (h - 6, 0)), juce::Justification::bottomLeft, true);
+    g.drawText (infoLine (*shown), juce::Rectangle<int> (8, 3, std::max (w - 16, 0), std::max (h - 6, 0)), juce::Justification::bottomLeft, true);
 }
 } // namespace trvui

@@ -28,6 +28,9 @@ public:
     // Reduces the shown sample to one peak per column of the current width.
     void build();
 
+    // The line drawn over a waveform: name, length in seconds and the number of slices.
+    static juce::String infoLine (const trv::SampleData& sample);
+
     // What the view draws now.
     const trv::SamplePtr& shownSample() const { return shown; }
     const juce::String& shownCaption() const { return caption; }
