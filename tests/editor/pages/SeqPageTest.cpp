@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iterator>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "editor/EditorFixture.h"
 #include "editor/Knob.h"
@@ -59,7 +62,7 @@ class SeqPageTest : public EditorFixture
 protected:
     SeqPageTest()
     {
-        place (page, { kPageOrigin, { 1340, 346 } });
+        place (page, { kPageOrigin.x, kPageOrigin.y, 1340, 346 });
         engine().curPattern.store (kPattern);
         ctx.selectTrack (kTrack);
         page.refresh();
@@ -570,5 +573,91 @@ TEST_F (SeqPageTest, AStepEditAfterAnotherTrackWasSelectedBehindThePickWritesNot
         for (const int t : { kTrack, 6 })
             EXPECT_TRUE (sameSeq (livePattern().tracks[t], before.tracks[t])) << t;
     }
+}
+
+TEST_F (SeqPageTest, AStepBeyondTheTrackLengthIsEditedAsPicked)
+{
+    livePattern() = trv::Pattern();
+    liveTrack().length = 12;
+    ctx.reloadSeq();
+    for (const int picked : { 12, 63 })
+    {
+        ctx.pickedStep = picked;
+        perform (kTrig, { Gesture::Click });
+        perform (kVel, { Gesture::Drag, -40 });
+        EXPECT_EQ (liveStep (picked).on, 1) << picked;
+        EXPECT_EQ (liveStep (picked).vel, 90) << picked;
+    }
+}
+
+TEST_F (SeqPageTest, NotesSayWhatTheGeneratorsAndPerformanceControlsDo)
+{
+    const struct
+    {
+        juce::Rectangle<int> box;
+        float size;
+        bool bright;
+        const char* text;
+    } notes[] = {
+        { { 438, 112, 100, 14 }, 10.5f, true, "RANDOM" },
+        { { 628, 112, 100, 14 }, 10.5f, true, "EUCLIDEAN" },
+        { { 438, 214, 400, 122 }, 11.5f, false,
+          "Every track has its own length, speed and play mode. The pads show the selected track: 64 steps, left to "
+          "right, top to bottom.\n\nREC + PLAY records pads, MIDI notes and knob moves into the pattern." },
+        { { 866, 112, 100, 14 }, 10.5f, true, "FILL" },
+        { { 1086, 112, 100, 14 }, 10.5f, true, "STEP LOOP" },
+        { { 866, 214, 464, 122 }, 11.5f, false,
+          "FILL plays steps whose condition is Fill, plus rolls, builds, stutters, random hits or a drop.\nSTEP LOOP "
+          "repeats a slice of the pattern while the pattern keeps running underneath, so it drops back in on time.\n"
+          "CHANCE scales the probability of every step at once." },
+    };
+    const auto& shownNotes = page.getNotes();
+    ASSERT_EQ (shownNotes.size(), std::size (notes));
+    for (size_t i = 0; i < shownNotes.size(); ++i)
+    {
+        SCOPED_TRACE (notes[i].text);
+        EXPECT_EQ (shownNotes[i].box, notes[i].box);
+        EXPECT_EQ (shownNotes[i].size, notes[i].size);
+        EXPECT_EQ (shownNotes[i].bright, notes[i].bright);
+        EXPECT_EQ (shownNotes[i].text, notes[i].text);
+    }
+    const juce::Rectangle<int> boxes[] = { { 0, 0, 420, 346 }, { 428, 0, 420, 346 }, { 856, 0, 484, 346 } };
+    ASSERT_EQ (page.getSections().size(), std::size (boxes));
+    for (size_t i = 0; i < std::size (boxes); ++i)
+        EXPECT_EQ (page.getSections()[i].box, boxes[i]);
+}
+
+// A poll with nothing changed repaints nothing; picking a step repaints what shows the step.
+TEST_F (SeqPageTest, APollRepaintsOnlyWhatChanged)
+{
+    page.refresh();
+    std::vector<std::pair<juce::Component*, int*>> counted { { &page, &countRepaints (page) } };
+    for (auto* c : page.getChildren())
+        counted.push_back ({ c, &countRepaints (*c) });
+    const auto repainted = [&] {
+        juce::Array<juce::Component*> list;
+        for (auto& [c, n] : counted)
+            if (std::exchange (*n, 0) > 0)
+                list.add (c);
+        return list;
+    };
+
+    repainted();
+    page.refresh();
+    EXPECT_TRUE (repainted().isEmpty());
+
+    liveStep().on = 1;
+    liveStep().vel = 64;
+    ctx.reloadSeq();
+    ctx.pickedStep = kStep;
+    page.refresh();
+    const auto list = repainted();
+    for (const auto p : { kTrig, kVel, kChance, kRepeats, kNote, kMicro })
+        EXPECT_TRUE (list.contains (&at (p))) << caption (p);
+    EXPECT_TRUE (list.contains (&page));
+    EXPECT_FALSE (list.contains (&at (kTrackLen)));
+    EXPECT_FALSE (list.contains (&at (kSwing)));
+    for (auto& [c, n] : counted)
+        stopCounting (*c);
 }
 } // namespace
