@@ -11,7 +11,6 @@
 #include "model/Names.h"
 
 #include <cmath>
-#include <type_traits>
 
 namespace trvui
 {
@@ -46,25 +45,29 @@ juce::String whole (float v)
     return juce::String (nearest (v));
 }
 
-// A step field is read as its integer and written as v truncated towards zero, kept in the field's byte.
-template <auto Field>
-float readField (const trv::Step& s)
+// The record and the byte type of a field pointer.
+template <typename Pointer>
+struct FieldOf;
+
+template <typename R, typename B>
+struct FieldOf<B R::*>
 {
-    return (float) (s.*Field);
+    using Record = R;
+    using Byte = B;
+};
+
+// A field of a step or sequence is read as its integer and written as v truncated towards zero, kept in
+// the field's byte.
+template <auto Field>
+float readField (const typename FieldOf<decltype (Field)>::Record& r)
+{
+    return (float) (r.*Field);
 }
 
 template <auto Field>
-void writeField (trv::Step& s, float v)
+void writeField (typename FieldOf<decltype (Field)>::Record& r, float v)
 {
-    using Byte = std::remove_reference_t<decltype (s.*Field)>;
-    s.*Field = (Byte) (int) v;
-}
-
-template <auto Field>
-void writeSeqField (trv::TrackSeq& seq, float v)
-{
-    using Byte = std::remove_reference_t<decltype (seq.*Field)>;
-    seq.*Field = (Byte) (int) v;
+    r.*Field = (typename FieldOf<decltype (Field)>::Byte) (int) v;
 }
 
 const char* const kTrackNote = "Every track has its own length, speed and play mode. The pads show the selected "
@@ -79,7 +82,6 @@ const char* const kPerformNote =
 
 SeqPage::SeqPage (Ctx& c) : Page (c)
 {
-    using Field = std::function<float (const trv::Step&)>;
     const auto knob = [this] (juce::Rectangle<int> box, Bind b) { return add<Knob> (box, ctx, std::move (b), Knob::OnPage); };
     const auto choice = [this] (juce::Rectangle<int> box, Bind b, const juce::StringArray& list)
     {
@@ -99,8 +101,8 @@ SeqPage::SeqPage (Ctx& c) : Page (c)
                            [&member] (float v) { member = v; }, std::move (text), help);
     };
     const auto seqField = [this] (const char* name, const char* caption, float min, float max, float def,
-                                  std::function<float (const trv::TrackSeq&)> read,
-                                  void (*write) (trv::TrackSeq&, float), std::function<juce::String (float)> text,
+                                  float (*read) (const trv::TrackSeq&), void (*write) (trv::TrackSeq&, float),
+                                  std::function<juce::String (float)> text,
                                   const char* help)
     {
         return ctx.custom (name, caption, min, max, def, true, [this, read] { return read (ctx.seq); },
@@ -125,33 +127,33 @@ SeqPage::SeqPage (Ctx& c) : Page (c)
                          });
     trig->lit = [this] { return pickedOn(); };
     choice ({ 76, 22, 116, 36 },
-            stepBind ("Condition", "CONDITION", 0, 17, 0, Field (readField<&trv::Step::cond>), writeField<&trv::Step::cond>,
+            stepBind ("Condition", "CONDITION", 0, 17, 0, readField<&trv::Step::cond>, writeField<&trv::Step::cond>,
                       [] (float v) { return entry (trv::Names::conditions, v); },
                       "When the step plays: always, only during fills, on the first pass, after the previous conditional "
                       "step, or on given cycles (1:4 = first of every four passes)."),
             trv::Names::conditions);
     choice ({ 200, 22, 116, 36 },
-            stepBind ("Repeat Curve", "REPEAT CURVE", 0, 6, 0, Field (readField<&trv::Step::curve>),
+            stepBind ("Repeat Curve", "REPEAT CURVE", 0, 6, 0, readField<&trv::Step::curve>,
                       writeField<&trv::Step::curve>, [] (float v) { return entry (trv::Names::curves, v); },
                       "Velocity shape of the step's repeats: ramps, peaks, alternating, random, or a flam (grace notes "
                       "packed before the hit)."),
             trv::Names::curves);
     button ({ 324, 34, 88, 24 }, "CLEAR LOCKS", "Remove every lock from the picked step.",
             [this] { editPickedStep ([] (trv::Step& s) { s.lockCount = 0; }); });
-    knob ({ 10, 66, 64, 74 }, stepBind ("Velocity", "VELOCITY", 1, 127, 100, Field (readField<&trv::Step::vel>),
+    knob ({ 10, 66, 64, 74 }, stepBind ("Velocity", "VELOCITY", 1, 127, 100, readField<&trv::Step::vel>,
                                         writeField<&trv::Step::vel>, whole, "How hard the step hits."));
     knob ({ 74, 66, 64, 74 },
-          stepBind ("Step Chance", "CHANCE", 0, 100, 100, Field (readField<&trv::Step::chance>),
+          stepBind ("Step Chance", "CHANCE", 0, 100, 100, readField<&trv::Step::chance>,
                     writeField<&trv::Step::chance>, [] (float v) { return whole (v) + "%"; },
                     "Probability that the step plays. The CHANCE encoder scales every step at once when no step is picked."));
     knob ({ 138, 66, 64, 74 },
-          stepBind ("Repeats", "REPEATS", 1, 8, 1, Field (readField<&trv::Step::repeats>), writeField<&trv::Step::repeats>,
+          stepBind ("Repeats", "REPEATS", 1, 8, 1, readField<&trv::Step::repeats>, writeField<&trv::Step::repeats>,
                     [] (float v) { return "x" + whole (v); }, "Plays the step up to 8 times inside its slot (ratchets / sub-steps)."));
     knob ({ 202, 66, 64, 74 },
-          stepBind ("Note", "NOTE", -24, 24, 0, Field (readField<&trv::Step::note>), writeField<&trv::Step::note>,
+          stepBind ("Note", "NOTE", -24, 24, 0, readField<&trv::Step::note>, writeField<&trv::Step::note>,
                     [] (float v) { return signedText (v, " st"); }, "Transposes this step, for basslines and melodies."));
     knob ({ 266, 66, 64, 74 },
-          stepBind ("Micro Timing", "MICRO", -23, 23, 0, Field (readField<&trv::Step::micro>), writeField<&trv::Step::micro>,
+          stepBind ("Micro Timing", "MICRO", -23, 23, 0, readField<&trv::Step::micro>, writeField<&trv::Step::micro>,
                     [] (float v) { return signedText (v, "/48"); }, "Nudges the step early or late, in 48ths of a step."));
     add<LockList> ({ 10, 150, 400, 186 }, ctx);
 
@@ -163,17 +165,17 @@ SeqPage::SeqPage (Ctx& c) : Page (c)
                  return "TRACK " + juce::String (t + 1) + "  -  " + juce::String::fromUTF8 (inst.name).toUpperCase();
              });
     knob ({ 438, 22, 64, 74 },
-          seqField ("Track Length", "LENGTH", 1, 64, 16, [] (const trv::TrackSeq& s) { return (float) s.length; },
-                    writeSeqField<&trv::TrackSeq::length>, [] (float v) { return whole (v) + " steps"; },
+          seqField ("Track Length", "LENGTH", 1, 64, 16, readField<&trv::TrackSeq::length>,
+                    writeField<&trv::TrackSeq::length>, [] (float v) { return whole (v) + " steps"; },
                     "Steps in this track, 1 to 64. Give tracks different lengths for polyrhythms."));
     choice ({ 514, 26, 100, 36 },
-            seqField ("Track Speed", "SPEED", 0, 8, 4, [] (const trv::TrackSeq& s) { return (float) s.speed; },
-                      writeSeqField<&trv::TrackSeq::speed>, [] (float v) { return entry (trv::Names::speeds, v); },
+            seqField ("Track Speed", "SPEED", 0, 8, 4, readField<&trv::TrackSeq::speed>,
+                      writeField<&trv::TrackSeq::speed>, [] (float v) { return entry (trv::Names::speeds, v); },
                       "How fast this track steps compared with the tempo."),
             trv::Names::speeds);
     choice ({ 624, 26, 120, 36 },
-            seqField ("Play Mode", "PLAY MODE", 0, 11, 0, [] (const trv::TrackSeq& s) { return (float) s.playMode; },
-                      writeSeqField<&trv::TrackSeq::playMode>, [] (float v) { return entry (trv::Names::playModes, v); },
+            seqField ("Play Mode", "PLAY MODE", 0, 11, 0, readField<&trv::TrackSeq::playMode>,
+                      writeField<&trv::TrackSeq::playMode>, [] (float v) { return entry (trv::Names::playModes, v); },
                       "The order the track runs through its steps."),
             trv::Names::playModes);
     button ({ 514, 70, 74, 24 }, "< ROTATE", "Shift every step one place earlier.", [this] { shiftSteps (ctx, -1); });
