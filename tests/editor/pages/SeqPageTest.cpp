@@ -10,6 +10,7 @@
 
 #include "editor/EditorFixture.h"
 #include "editor/Knob.h"
+#include "editor/MenuItems.h"
 #include "editor/pages/Btn.h"
 #include "editor/pages/ChoiceBox.h"
 #include "editor/pages/LockList.h"
@@ -659,5 +660,51 @@ TEST_F (SeqPageTest, APollRepaintsOnlyWhatChanged)
     EXPECT_FALSE (list.contains (&at (kSwing)));
     for (auto& [c, n] : counted)
         stopCounting (*c);
+}
+
+// Each choice box offers its whole list, the current entry ticked; choosing an entry sets that index.
+TEST_F (SeqPageTest, ChoiceMenusListTheirNamesAndTickTheCurrentEntry)
+{
+    livePattern() = trv::Pattern();
+    liveStep().cond = 7;
+    liveStep().curve = 6;
+    liveTrack().speed = 0;
+    liveTrack().playMode = 11;
+    ctx.reloadSeq();
+    ctx.pickedStep = kStep;
+    ctx.beatStyle = 5;
+    proc.globalRaw[trv::GlobalParam::loop]->store (6);
+    const struct
+    {
+        juce::Point<int> control;
+        const juce::StringArray& names;
+        int current, chosen;
+        std::function<int()> read;
+    } boxes[] = {
+        { kCond, trv::Names::conditions, 7, 17, [this] { return (int) liveStep().cond; } },
+        { kCurve, trv::Names::curves, 6, 0, [this] { return (int) liveStep().curve; } },
+        { kSpeed, trv::Names::speeds, 0, 8, [this] { return (int) liveTrack().speed; } },
+        { kPlayMode, trv::Names::playModes, 11, 1, [this] { return (int) liveTrack().playMode; } },
+        { kBeatStyle, trv::Names::beatStyles, 5, 7, [this] { return (int) ctx.beatStyle; } },
+        { kFillType, trv::Names::fillTypes, 1, 0,
+          [this] { return (int) proc.globalRaw[trv::GlobalParam::filltype]->load(); } },
+        { kLoop, trv::Names::loops, 6, 3, [this] { return (int) proc.globalRaw[trv::GlobalParam::loop]->load(); } },
+    };
+    for (const auto& b : boxes)
+    {
+        SCOPED_TRACE (b.names[b.current]);
+        auto& box = dynamic_cast<trvui::ChoiceBox&> (at (b.control));
+        const auto menu = box.valueMenu();
+        EXPECT_EQ (menuItems (menu).size(), b.names.size());
+        int i = 0;
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next(); ++i)
+        {
+            EXPECT_EQ (it.getItem().itemID, i + 1);
+            EXPECT_EQ (it.getItem().text, b.names[i]);
+            EXPECT_EQ (it.getItem().isTicked, i == b.current) << i;
+        }
+        box.menuResult (b.chosen + 1);
+        EXPECT_EQ (b.read(), b.chosen);
+    }
 }
 } // namespace
