@@ -1,34 +1,8 @@
-// Every plug-in test runs with JUCE's message manager, as inside a host: the processor starts its timer.
-// HOME points at a fresh folder for the whole run: every processor reads "Controller.txt" from the user
-// folder, and the musician's own links must neither change a test nor be changed by one.
-#include <gtest/gtest.h>
-
-#include "TempFolders.h"
-
-#include <juce_events/juce_events.h>
-
-#include <memory>
+// Every plug-in test runs with JUCE's message manager, the processor's timer included, and HOME at a
+// fresh folder.
+#include "JuceEnvironment.h"
 
 namespace
 {
-class JuceEnvironment : public ::testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        home = std::make_unique<TempHome>();
-        juce = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
-    }
-    void TearDown() override
-    {
-        juce.reset();
-        home.reset();
-    }
-
-private:
-    std::unique_ptr<TempHome> home;
-    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juce;
-};
-
 [[maybe_unused]] const auto* const environment = ::testing::AddGlobalTestEnvironment (new JuceEnvironment);
 } // namespace
