@@ -47,7 +47,6 @@ public:
 
 private:
     void drawButton (juce::Graphics& g, int index, bool lit) const;
-    void showMenu (const juce::PopupMenu& menu, std::function<void (int)> callback);
 
     int32_t drawnState = -1;
     int32_t pressed = -1;
