@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "editor/JuceCompat.h"
 #include "plugin/DrumProcessor.h"
 
 namespace trvui
@@ -69,7 +70,7 @@ void Root::timerCallback()
 
 void Root::refreshAll()
 {
-    const int shown = std::clamp (ctx.engine->selTrack.load(), 0, trv::kNumTracks - 1);
+    const int shown = ctx.selectedTrack();
     if (shown != ctx.shownTrack)
     {
         if (ctx.shownTrack >= 0)
@@ -131,7 +132,7 @@ void Root::showPage (int page)
 
 void Root::pickTrack (int track)
 {
-    const bool same = track == std::clamp (ctx.engine->selTrack.load(), 0, trv::kNumTracks - 1);
+    const bool same = track == ctx.selectedTrack();
     if (! same)
         ctx.selectTrack (track);
     if (same && ctx.page == 0)
@@ -221,12 +222,12 @@ void Root::paintLogo (juce::Graphics& g) const
     const auto font = fnt (23.0f, true);
     g.setFont (font);
     const juce::String first ("KOR"), second ("VANE");
-    const float firstWidth = font.getStringWidthFloat (first);
+    const float firstWidth = compat::stringWidth (font, first);
     g.setColour (Col::engrave);
     g.drawText (first, juce::Rectangle<float> (46.0f, 9.0f, firstWidth + 4.0f, 24.0f), juce::Justification::centredLeft, false);
     g.setColour (Col::orangeLo);
     g.drawText (second, juce::Rectangle<float> (46.0f + firstWidth + 0.26f * font.getHeight(), 9.0f,
-                                                font.getStringWidthFloat (second) + 4.0f, 24.0f),
+                                                compat::stringWidth (font, second) + 4.0f, 24.0f),
                 juce::Justification::centredLeft, false);
 
     g.setColour (Col::engraveDim);

@@ -12,6 +12,7 @@
 #include "editor/Lcd.h"
 #include "editor/PadGrid.h"
 #include "editor/Palette.h"
+#include "editor/Refreshable.h"
 #include "editor/TrackColumn.h"
 #include "editor/TrackStrip.h"
 #include "editor/XFader.h"

@@ -25,11 +25,10 @@ juce::String kitName (const Ctx& ctx, int kit)
     return juce::String::fromUTF8 (name, int (strnlen (name, sizeof (name))));
 }
 
-// The picked step of the shown track, -1 when none is picked or the track changed since it was picked.
+// The picked step of the selected track, -1 when none is picked or the track changed since it was picked.
 int pickedOnShownTrack (const Ctx& ctx)
 {
-    const int selected = std::clamp (ctx.engine->selTrack.load(), 0, trv::kNumTracks - 1);
-    return ctx.pickedStep >= 0 && ctx.pickedStep < trv::kNumSteps && ctx.shownTrack == selected ? ctx.pickedStep : -1;
+    return ctx.pickApplies (ctx.selectedTrack()) ? ctx.pickedStep : -1;
 }
 
 // Sets one field of the picked step in the project, under the engine's lock, then in the snapshot.
@@ -39,8 +38,8 @@ void editPickedStep (Ctx& ctx, Edit edit)
     const int step = pickedOnShownTrack (ctx);
     if (step < 0)
         return;
-    const int pattern = std::clamp (ctx.engine->curPattern.load(), 0, trv::kNumPatterns - 1);
-    const int track = std::clamp (ctx.engine->selTrack.load(), 0, trv::kNumTracks - 1);
+    const int pattern = ctx.currentPattern();
+    const int track = ctx.selectedTrack();
     {
         const juce::SpinLock::ScopedLockType hold (ctx.engine->lock);
         edit (ctx.proc->project->patterns[pattern].tracks[track].steps[step]);
@@ -68,7 +67,7 @@ Knob& Root::addEncoder (Bind bind, int x, const juce::String& caption, std::func
 {
     if (caption.isNotEmpty())
         bind.label = [caption] { return caption; };
-    auto* knob = encoders.add (new Knob (ctx, std::move (bind), Knob::Style::Encoder));
+    auto* knob = encoders.add (new Knob (ctx, std::move (bind), Knob::Encoder));
     addAndMakeVisible (knob);
     knob->setBounds (x, 446, 70, 82);
     knob->onClick = std::move (onClick);
