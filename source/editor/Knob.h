@@ -47,8 +47,10 @@ public:
     const Style style;
 
 private:
-    void resetToDefault();
+    // v clamped to the range, and rounded for a whole-step binding.
+    float clampRound (float v) const;
     void setValue (float v);
+    void resetToDefault();
 
     float shownPos = -1.0f;
     float startPos = 0.0f;

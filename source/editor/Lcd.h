@@ -9,7 +9,7 @@
 
 namespace trvui
 {
-struct Ctx;
+class Ctx;
 
 class Lcd : public juce::Component, public Refreshable
 {

@@ -9,7 +9,7 @@
 
 namespace trvui
 {
-struct Ctx;
+class Ctx;
 
 class Tile : public juce::Component, public Refreshable
 {

@@ -12,7 +12,7 @@
 
 namespace trvui
 {
-struct Ctx;
+class Ctx;
 
 class TrackColumn : public juce::Component, public Refreshable
 {

@@ -10,7 +10,7 @@
 
 namespace trvui
 {
-struct Ctx;
+class Ctx;
 
 class TrackStrip : public juce::Component, public Refreshable
 {

@@ -7,7 +7,7 @@
 
 namespace trvui
 {
-struct Ctx;
+class Ctx;
 
 class XFader : public juce::Component, public Refreshable
 {

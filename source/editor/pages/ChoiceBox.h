@@ -28,10 +28,10 @@ public:
     void paint (juce::Graphics&) override;
 
     // The menus a press opens (secondary click: the lock menu) and what a chosen id does; the press
-    // shows them asynchronously and hands the result to choose while the box still exists.
+    // shows them asynchronously and hands the result to menuResult while the box still exists.
     juce::PopupMenu valueMenu() const;
     juce::PopupMenu lockMenu() const;
-    void choose (int result);
+    void menuResult (int result);
 
     // When set, builds the value menu in place of the choices or numbers, given the current whole value.
     std::function<void (juce::PopupMenu&, int)> fillMenu;
