@@ -41,6 +41,7 @@ Root::Root (TarvikProcessor& processor)
     addChildComponent (overlay);
     overlay.setBounds (20, 46, 1360, 394);
 
+    overlay.onHeader = [this] { pickTrack (ctx.selectedTrack()); };
     pads.onChange = [this] { refreshAll(); };
     strip.onChange = [this] { refreshAll(); };
     buttons.onChange = [this] { refreshAll(); };

@@ -55,6 +55,7 @@ TEST_F (EditorWindowTest, ResizesWithinItsLimitsAndScalesTheFaceplate)
 TEST_F (EditorWindowTest, MousePositionsReachWidgetsInFaceplateUnits)
 {
     editor->setBoundsConstrained ({ 0, 0, 2100, 1230 });
+    editor->setVisible (true);
     struct Case
     {
         juce::Point<float> at;

@@ -37,6 +37,10 @@ TEST_F (EncoderRowTest, StepEncodersWriteThePickedStepElseTheGlobals)
     for (const auto& c : kStepCases)
     {
         SCOPED_TRACE (c.what);
+        {
+            const juce::SpinLock::ScopedLockType hold (proc.engine.lock);
+            proc.project->patterns[0].tracks[0].steps[4] = trv::Step {};
+        }
         freshEditor();
         trv::gestureWrite (*proc.globalParams[prob], 1.0f);
         trv::gestureWrite (*proc.globalParams[loop], 0.0f);

@@ -94,7 +94,14 @@ void Overlay::mouseDown (const juce::MouseEvent& e)
 
     const juce::Rectangle<float> close ((float) (getWidth() - kCloseFromRight), kBarY, (float) kCloseW, kBarH);
     if (inBar (close, e.position))
+    {
         onPage (-1);
+        return;
+    }
+
+    const juce::Rectangle<float> header ((float) kHeaderX, kBarY, (float) getWidth() - 946.0f, kBarH);
+    if (inBar (header, e.position) && onHeader != nullptr)
+        onHeader();
 }
 
 void Overlay::paint (juce::Graphics& g)
