@@ -1,4 +1,4 @@
-// Times the editor's 33 ms poll, idle and with everything moving, and the editor's construction.
+// Times the editor's 33 ms poll, idle and with everything moving, a whole repaint and the editor's construction.
 #include <benchmark/benchmark.h>
 
 #include "editor/TarvikEditor.h"
@@ -25,7 +25,8 @@ struct EditorSession
     {
         processor->setRateAndBufferSizeDetails (kRate, kBlock);
         processor->prepareToPlay (kRate, kBlock);
-        buffer.setSize (juce::jmax (processor->getTotalNumInputChannels(), processor->getTotalNumOutputChannels()), kBlock);
+        const int channels = juce::jmax (processor->getTotalNumInputChannels(), processor->getTotalNumOutputChannels());
+        buffer.setSize (channels, kBlock);
         midi.ensureSize (4096);
         editor = std::make_unique<TarvikEditor> (*processor);
     }
@@ -51,15 +52,32 @@ void BM_RefreshAllIdle (benchmark::State& state)
 }
 BENCHMARK (BM_RefreshAllIdle)->Unit (benchmark::kMicrosecond);
 
-// The starter pattern playing on every track: steps move, tiles and track LEDs flash, meters move; the
-// audio of one tick is rendered between two polls, outside the timing.
+// Every step of every track on at 4x speed, a hit about every poll: steps move, every tile and track LED
+// flashes, the meters move. The audio of one tick is rendered between two polls, outside the timing.
 void BM_RefreshAllBusy (benchmark::State& state)
 {
     EditorSession s;
     auto& root = s.editor->faceplate();
+    {
+        const juce::SpinLock::ScopedLockType hold (s.processor->engine.lock);
+        for (auto& track : s.processor->project->patterns[0].tracks)
+        {
+            track.speed = 8;
+            for (auto& step : track.steps)
+                step.on = 1;
+        }
+    }
     s.processor->engine.playing = true;
     s.play (4);
     root.refreshAll();
+    const auto hits = [&s]
+    {
+        long n = 0;
+        for (const auto& h : s.processor->engine.hitCount)
+            n += h.load();
+        return n;
+    };
+    const long hitsBefore = hits();
     for (auto _ : state)
     {
         state.PauseTiming();
@@ -67,8 +85,22 @@ void BM_RefreshAllBusy (benchmark::State& state)
         state.ResumeTiming();
         root.refreshAll();
     }
+    state.counters["hits/poll"] = double (hits() - hitsBefore) / double (state.iterations());
 }
 BENCHMARK (BM_RefreshAllBusy)->Unit (benchmark::kMicrosecond)->Iterations (2000);
+
+// A whole repaint of the faceplate at the starting window size, as after a project load.
+void BM_PaintFaceplate (benchmark::State& state)
+{
+    EditorSession s;
+    auto& root = s.editor->faceplate();
+    for (auto _ : state)
+    {
+        auto image = root.createComponentSnapshot (root.getLocalBounds(), true, 1280.0f / 1400.0f);
+        benchmark::DoNotOptimize (image.getPixelData());
+    }
+}
+BENCHMARK (BM_PaintFaceplate)->Unit (benchmark::kMillisecond);
 
 void BM_EditorConstruction (benchmark::State& state)
 {
@@ -78,6 +110,9 @@ void BM_EditorConstruction (benchmark::State& state)
     {
         auto editor = std::make_unique<TarvikEditor> (*processor);
         benchmark::DoNotOptimize (editor.get());
+        state.PauseTiming();
+        editor.reset();
+        state.ResumeTiming();
     }
 }
 BENCHMARK (BM_EditorConstruction)->Unit (benchmark::kMillisecond)->MinTime (2.0);

@@ -8,8 +8,9 @@
 
 namespace trvui
 {
-const char* const Root::kDefaultHelp = "Hover over anything for help.   Space = play / stop   -   right-click a pad "
-                                       "to lock knobs to that step   -   click a track's display to edit its sound";
+const char* const Root::kDefaultHelp =
+    "Hover over anything for help.   Space = play / stop   -   right-click a pad to lock knobs to that step   -   "
+    "click a track's display to edit its sound";
 
 Root::Root (TarvikProcessor& processor)
     : ctx (processor), lcd (ctx), xfader (ctx), pads (ctx), strip (ctx), buttons (ctx),
@@ -168,14 +169,17 @@ void Root::paint (juce::Graphics& g)
     paintLogo (g);
     paintDividers (g);
 
-    g.setGradientFill (juce::ColourGradient::vertical (juce::Colour (0xff101112), 532.0f, juce::Colour (0xff232528), 792.0f));
+    // The dark well the pads sit in.
+    const juce::Colour wellTop (0xff101112), wellBottom (0xff232528);
+    g.setGradientFill (juce::ColourGradient::vertical (wellTop, 532.0f, wellBottom, 792.0f));
     g.fillRoundedRectangle (20.0f, 532.0f, 1008.0f, 260.0f, 9.0f);
     g.setColour (juce::Colour (0x70ffffff));
     g.drawRoundedRectangle (19.4f, 531.4f, 1009.2f, 261.2f, 9.5f, 1.0f);
 
     g.setColour (Col::engrave);
     g.setFont (fnt (11.5f, false));
-    g.drawText (helpText, juce::Rectangle<float> (34.0f, 793.0f, 1332.0f, 18.0f), juce::Justification::centredLeft, true);
+    g.drawText (helpText, juce::Rectangle<float> (34.0f, 793.0f, 1332.0f, 18.0f), juce::Justification::centredLeft,
+                true);
 }
 
 // The metal plate: gradient, brushed streaks from a fixed seed (so every repaint draws the same plate),
@@ -207,7 +211,8 @@ void Root::paintMetal (juce::Graphics& g) const
                                juce::Point<float> (8.5f, 800.5f), juce::Point<float> (1380.5f, 800.5f) })
     {
         const float x = corner.x, y = corner.y;
-        g.setGradientFill (juce::ColourGradient (juce::Colour (0xfff2f3f4), x, y, juce::Colour (0xff7d8186), x + 11.0f, y + 11.0f, false));
+        const juce::Colour lit (0xfff2f3f4), shade (0xff7d8186);
+        g.setGradientFill (juce::ColourGradient (lit, x, y, shade, x + 11.0f, y + 11.0f, false));
         g.fillEllipse (x, y, 11.0f, 11.0f);
         g.setColour (juce::Colour (0x80000000));
         g.drawEllipse (x, y, 11.0f, 11.0f, 0.8f);
@@ -225,10 +230,11 @@ void Root::paintLogo (juce::Graphics& g) const
     const juce::String first ("KOR"), second ("VANE");
     const float firstWidth = compat::stringWidth (font, first);
     g.setColour (Col::engrave);
-    g.drawText (first, juce::Rectangle<float> (46.0f, 9.0f, firstWidth + 4.0f, 24.0f), juce::Justification::centredLeft, false);
+    const float secondX = 46.0f + firstWidth + 0.26f * font.getHeight();
+    g.drawText (first, juce::Rectangle<float> (46.0f, 9.0f, firstWidth + 4.0f, 24.0f),
+                juce::Justification::centredLeft, false);
     g.setColour (Col::orangeLo);
-    g.drawText (second, juce::Rectangle<float> (46.0f + firstWidth + 0.26f * font.getHeight(), 9.0f,
-                                                compat::stringWidth (font, second) + 4.0f, 24.0f),
+    g.drawText (second, juce::Rectangle<float> (secondX, 9.0f, compat::stringWidth (font, second) + 4.0f, 24.0f),
                 juce::Justification::centredLeft, false);
 
     g.setColour (Col::engraveDim);

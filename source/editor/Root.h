@@ -66,6 +66,7 @@ private:
     void timerCallback() override;
     void buildEncoders();
     Knob& addEncoder (Bind bind, int x, const juce::String& caption, std::function<void()> onClick);
+    Bind pageBind();
     void togglePage (int page);
     void paintMetal (juce::Graphics& g) const;
     void paintLogo (juce::Graphics& g) const;

@@ -124,8 +124,8 @@ bool TarvikEditor::dropSample (const juce::File& file, bool ontoTrack)
     if (! ontoTrack)
         return true;
     const int t = std::clamp (processor.engine.selTrack.load(), 0, trv::kNumTracks - 1);
-    const int inst = std::clamp (int (std::nearbyint (processor.trackRaw[t][trv::TrackParam::inst]->load())), 0, trv::kNumInstruments - 1);
-    if (trv::instrument (inst).engine != trv::Engine::Sample)
+    const float inst = processor.trackRaw[t][trv::TrackParam::inst]->load();
+    if (trv::instrument (int (std::nearbyint (inst))).engine != trv::Engine::Sample)
         processor.selectInstrument (t, trv::findInstrument ("Sampler"));
     trv::gestureWrite (*processor.trackParams[t][trv::TrackParam::sample], float (slot));
     ctx.toast (file.getFileName() + " loaded into slot " + juce::String (slot + 1) + " and onto track "

@@ -93,6 +93,7 @@ TEST_F (EditorWindowTest, MousePositionsReachWidgetsInFaceplateUnits)
 TEST_F (EditorWindowTest, EscapeBacksOutOneLevel)
 {
     const juce::KeyPress esc (juce::KeyPress::escapeKey);
+    const juce::KeyPress shiftEsc (juce::KeyPress::escapeKey, juce::ModifierKeys::shiftModifier, 0);
     struct Case
     {
         const char* what;
@@ -107,8 +108,7 @@ TEST_F (EditorWindowTest, EscapeBacksOutOneLevel)
         { "a pending link only", true, 12, 2, esc, true, 12, 2, "Linking cancelled" },
         { "the picked step first", false, 12, 2, esc, true, -1, 2, "" },
         { "then the page", false, -1, 2, esc, true, -1, -1, "" },
-        { "shift+Esc is not ours", false, 12, 2, juce::KeyPress (juce::KeyPress::escapeKey, juce::ModifierKeys::shiftModifier, 0),
-          false, 12, 2, "" },
+        { "shift+Esc is not ours", false, 12, 2, shiftEsc, false, 12, 2, "" },
         { "nor is another key", false, -1, 2, juce::KeyPress ('a'), false, -1, 2, "" },
     };
     for (const auto& c : cases)
@@ -226,9 +226,11 @@ TEST_F (EditorWindowTest, DroppedFilesLoadAsProjectsOrSamples)
         { "a project", { "Groove.korvane" }, 0, 150.0f, -1, -1, 0, "Loaded Groove.korvane" },
         { "an old project in capitals", { "OLD.TARVIK" }, 0, 150.0f, -1, -1, 0, "Loaded OLD.TARVIK" },
         { "a file that is no project", { "broken.korvane" }, 0, 124.0f, -1, -1, 0, "That isn't a Korvane project" },
-        { "two samples", { "hit.wav", "tail.wav" }, 0, 124.0f, sampler, 3, 4, "hit.wav loaded into slot 4 and onto track 3" },
+        { "two samples", { "hit.wav", "tail.wav" }, 0, 124.0f, sampler, 3, 4,
+          "hit.wav loaded into slot 4 and onto track 3" },
         { "onto a slicer", { "hit.wav" }, slicer, 124.0f, slicer, 3, 3, "hit.wav loaded into slot 4 and onto track 3" },
-        { "a text file", { "notes.txt" }, 0, 124.0f, 0, -1, 0, "Couldn't read notes.txt (use WAV, AIFF, FLAC, OGG or MP3)" },
+        { "a text file", { "notes.txt" }, 0, 124.0f, 0, -1, 0,
+          "Couldn't read notes.txt (use WAV, AIFF, FLAC, OGG or MP3)" },
         { "a text file, then a sample", { "notes.txt", "tail.wav" }, 0, 124.0f, sampler, 3, 3,
           "tail.wav loaded into slot 4 and onto track 3" },
     };
@@ -254,7 +256,8 @@ TEST_F (EditorWindowTest, DroppedFilesLoadAsProjectsOrSamples)
         {
             EXPECT_EQ (int (fresh.trackRaw[2][trv::TrackParam::inst]->load()), c.instrument);
         }
-        EXPECT_EQ (int (fresh.trackRaw[2][trv::TrackParam::sample]->load()), c.trackSample >= 0 ? c.trackSample : sampleBefore);
+        const int sample = int (fresh.trackRaw[2][trv::TrackParam::sample]->load());
+        EXPECT_EQ (sample, c.trackSample >= 0 ? c.trackSample : sampleBefore);
         EXPECT_EQ (ctx.poolSlot, c.poolSlot);
         if (c.poolSlot > 0)
         {

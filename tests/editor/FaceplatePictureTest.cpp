@@ -46,10 +46,12 @@ TEST (FaceplatePicture, MatchesTheReferenceInStepMode)
     ASSERT_TRUE (reference.isValid()) << referenceFile.getFullPathName();
     ASSERT_EQ (image.getBounds(), reference.getBounds());
 
-    const auto d = compare (image.convertedToFormat (juce::Image::ARGB), reference.convertedToFormat (juce::Image::ARGB));
+    const auto argb = juce::Image::ARGB;
+    const auto d = compare (image.convertedToFormat (argb), reference.convertedToFormat (argb));
     if (d.meanPerChannel > 0.5 || d.fractionOff > 0.002)
     {
-        const auto rendered = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("faceplate-steps-half.png");
+        const auto temp = juce::File::getSpecialLocation (juce::File::tempDirectory);
+        const auto rendered = temp.getChildFile ("faceplate-steps-half.png");
         rendered.deleteFile();
         juce::FileOutputStream out (rendered);
         juce::PNGImageFormat().writeImageToStream (image, out);

@@ -24,7 +24,8 @@ inline void settle (TarvikProcessor& processor)
 {
     processor.setRateAndBufferSizeDetails (48000.0, 512);
     processor.prepareToPlay (48000.0, 512);
-    juce::AudioBuffer<float> buffer (juce::jmax (processor.getTotalNumInputChannels(), processor.getTotalNumOutputChannels()), 512);
+    const int channels = juce::jmax (processor.getTotalNumInputChannels(), processor.getTotalNumOutputChannels());
+    juce::AudioBuffer<float> buffer (channels, 512);
     juce::MidiBuffer midi;
     buffer.clear();
     processor.processBlock (buffer, midi);
