@@ -200,8 +200,8 @@ void Knob::mouseDrag (const juce::MouseEvent& e)
     const float m = e.mods.isShiftDown() ? 0.25f : 1.0f;
     if (bind.integer)
     {
-        const int n = std::max (1, juce::roundToInt (bind.max - bind.min));
-        const float pixelsPerStep = juce::jlimit (4.0f, 22.0f, 240.0f / (float) (n < 2 ? 1 : n));
+        const float steps = roundAway (bind.max - bind.min);
+        const float pixelsPerStep = juce::jlimit (4.0f, 22.0f, 240.0f / (steps < 2.0f ? 1.0f : steps));
         setValue (startValue + roundAway (m * (float) g / pixelsPerStep));
     }
     else
@@ -255,19 +255,19 @@ void Knob::paint (juce::Graphics& g)
         const float cx = dial.getCentreX(), cy = dial.getCentreY();
         g.setColour (Col::panelHi);
         strokeArc (g, cx, cy, r, -kTravel, kTravel, 3.0f);
-        g.setColour (accent.withMultipliedAlpha (alpha));
+        g.setColour (accent.withAlpha (alpha));
         strokeArc (g, cx, cy, r, arcStart, angle, 3.0f);
         g.setGradientFill (juce::ColourGradient::vertical (juce::Colour (0xff4a4e55u), cy - r,
                                                            juce::Colour (0xff25272bu), cy + r));
         fillCircle (g, cx, cy, r - 5.0f);
-        g.setColour ((shownLocked ? Col::amber : Col::text).withMultipliedAlpha (alpha));
+        g.setColour ((shownLocked ? Col::amber : Col::text).withAlpha (alpha));
         fillPointer (g, cx, cy, 1.3f, 6.0f - r, 0.45f * r, angle);
-        g.setColour (Col::textDim.withMultipliedAlpha (alpha));
+        g.setColour (Col::textDim.withAlpha (alpha));
         g.setFont (fnt (9.6f, true));
         drawCentred (g, shownCaption, { -8.0f, 0.0f, w + 16.0f, captionH });
         if (showValueText)
         {
-            g.setColour ((shownLocked ? Col::amber : Col::orangeHi).withMultipliedAlpha (alpha));
+            g.setColour ((shownLocked ? Col::amber : Col::orangeHi).withAlpha (alpha));
             g.setFont (fnt (10.0f, false));
             drawCentred (g, shownValue, { -10.0f, h - valueH, w + 20.0f, valueH });
         }
@@ -290,7 +290,7 @@ void Knob::paint (juce::Graphics& g)
         strokeArc (g, cx, cy, r + 2.5f, -kTravel, kTravel, 2.0f);
         if (! hideValue)
         {
-            g.setColour (accent.withMultipliedAlpha (alpha));
+            g.setColour (accent.withAlpha (alpha));
             strokeArc (g, cx, cy, r + 2.5f, arcStart, angle, 2.4f);
         }
         shadow (0x70000000u, 7.0f, r + 5.0f, 3.5f);
@@ -308,7 +308,7 @@ void Knob::paint (juce::Graphics& g)
             g.setColour (Col::amber);
             g.drawEllipse (cx - r - 5.5f, cy - r - 5.5f, 2.0f * r + 11.0f, 2.0f * r + 11.0f, 1.6f);
         }
-        g.setColour (Col::engrave.withMultipliedAlpha (alpha));
+        g.setColour (Col::engrave.withAlpha (alpha));
         g.setFont (fnt (9.6f, true));
         drawCentred (g, shownCaption, { -10.0f, h - captionH, w + 20.0f, captionH });
         return;
@@ -318,7 +318,7 @@ void Knob::paint (juce::Graphics& g)
     {
         g.setColour (juce::Colour (0x30000000u));
         strokeArc (g, cx, cy, r + 2.5f, -kTravel, kTravel, 2.0f);
-        g.setColour (accent.withMultipliedAlpha (alpha));
+        g.setColour (accent.withAlpha (alpha));
         strokeArc (g, cx, cy, r + 2.5f, arcStart, angle, 2.4f);
     }
     shadow (0x80000000u, 8.0f, r + 6.0f, 4.0f);

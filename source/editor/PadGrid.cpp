@@ -28,6 +28,23 @@ enum KitItem { useAsYItem = 1, kitCopyItem, kitPasteItem };
 
 int padMode (const Ctx& ctx) { return juce::jlimit (0, 3, ctx.padMode); }
 int bit (bool b, int shift) { return b ? 1 << shift : 0; }
+
+// A step that is on or carries locks, in any track, whatever the track's length.
+bool holdsSteps (const trv::Pattern& pattern)
+{
+    for (const auto& track : pattern.tracks)
+        for (const auto& step : track.steps)
+            if (step.on != 0 || step.lockCount != 0)
+                return true;
+    return false;
+}
+
+void setLed (PadLook& look, juce::Colour colour, float level, bool lit = false)
+{
+    look.led = colour;
+    look.level = level;
+    look.lit = lit;
+}
 } // namespace
 
 PadGrid::PadGrid (Ctx& context) : ctx (context)
@@ -62,28 +79,32 @@ void PadGrid::refresh()
     }
 }
 
+// The lock is taken once for the songs and once per pattern, so that no hold is longer than one
+// pattern's read: the audio thread spins on it.
 void PadGrid::scanProject()
 {
-    const bool songs = padMode (ctx) == PadMode::Songs;
     const auto& project = *ctx.proc->project;
-    const juce::SpinLock::ScopedLockType hold (ctx.engine->lock);
+    auto& lock = ctx.engine->lock;
     std::fill (std::begin (inChain), std::end (inChain), false);
+    if (padMode (ctx) == PadMode::Songs)
+    {
+        const juce::SpinLock::ScopedLockType hold (lock);
+        for (int i = 0; i < 64; ++i)
+            hasContent[i] = i < trv::kNumSongs && project.songs[i].count > 0;
+        return;
+    }
     for (int i = 0; i < 64; ++i)
     {
-        if (songs)
-        {
-            hasContent[i] = i < trv::kNumSongs && project.songs[i].count > 0;
-            continue;
-        }
-        bool content = false;
-        for (const auto& track : project.patterns[i].tracks)
-            for (const auto& step : track.steps)
-                content = content || step.on != 0 || step.lockCount != 0;
-        hasContent[i] = content;
+        const juce::SpinLock::ScopedLockType hold (lock);
+        hasContent[i] = holdsSteps (project.patterns[i]);
     }
-    if (! songs)
-        for (int k = 0; k < project.chain.count && k < trv::kChainSlots; ++k)
-            inChain[project.chain.patterns[k] & 63] = true;
+    trv::Chain chain;
+    {
+        const juce::SpinLock::ScopedLockType hold (lock);
+        chain = project.chain;
+    }
+    for (int k = 0; k < chain.count && k < trv::kChainSlots; ++k)
+        inChain[chain.patterns[k] & 63] = true;
 }
 
 // Everything pad i shows, packed without loss, so that a change of any of it repaints the pad.
@@ -127,16 +148,14 @@ PadLook PadGrid::lookOf (int i) const
             {
                 if (s.repeats >= 2)
                     look.label = "x" + juce::String (s.repeats);
-                look.led = s.cond != 0 || s.chance < 100 ? Col::amber : Col::orange;
-                look.level = ((float) s.vel * 0.55f / 127.0f + 0.45f) * (inside ? 1.0f : 0.3f);
-                look.lit = inside;
+                const float level = ((float) s.vel * 0.55f / 127.0f + 0.45f) * (inside ? 1.0f : 0.3f);
+                setLed (look, s.cond != 0 || s.chance < 100 ? Col::amber : Col::orange, level, inside);
                 if (s.micro != 0)
                     look.micro = s.micro > 0 ? ">" : "<";
             }
             else if (s.lockCount > 0)
             {
-                look.led = Col::amber.withAlpha ((juce::uint8) 115);
-                look.level = 0.5f;
+                setLed (look, Col::amber.withAlpha ((juce::uint8) 115), 0.5f);
             }
             look.dim = ! inside;
             look.playing = i == playStep;
@@ -147,22 +166,11 @@ PadLook PadGrid::lookOf (int i) const
         case PadMode::Patterns:
             look.label = juce::String (i + 1);
             if (ctx.currentPattern() == i)
-            {
-                look.led = Col::orange;
-                look.level = 1.0f;
-                look.lit = true;
-            }
+                setLed (look, Col::orange, 1.0f, true);
             else if (engine.queuedPattern.load() == i)
-            {
-                look.led = Col::amber;
-                look.level = blink ? 1.0f : 0.25f;
-                look.lit = blink;
-            }
+                setLed (look, Col::amber, blink ? 1.0f : 0.25f, blink);
             else if (hasContent[i])
-            {
-                look.led = Col::orange;
-                look.level = 0.35f;
-            }
+                setLed (look, Col::orange, 0.35f);
             look.corner = inChain[i] ? "CHAIN" : hasContent[i] ? "" : "EMPTY";
             look.dot = inChain[i];
             break;
@@ -171,22 +179,15 @@ PadLook PadGrid::lookOf (int i) const
             if (ctx.proc->curKit == i)
             {
                 look.corner = "X";
-                look.led = Col::orange;
-                look.level = 1.0f;
-                look.lit = true;
+                setLed (look, Col::orange, 1.0f, true);
             }
             else if (engine.kitY.load() == i)
             {
                 look.corner = "Y";
-                look.led = Col::amber;
-                look.level = 1.0f;
-                look.lit = true;
+                setLed (look, Col::amber, 1.0f, true);
             }
             else
-            {
-                look.led = Col::orange;
-                look.level = 0.18f;
-            }
+                setLed (look, Col::orange, 0.18f);
             break;
         default:
             if (i >= trv::kNumSongs)
@@ -199,19 +200,12 @@ PadLook PadGrid::lookOf (int i) const
             {
                 const bool songMode = engine.songMode.load();
                 look.corner = hasContent[i] ? "" : "EMPTY";
-                look.led = Col::orange;
-                look.level = songMode ? 1.0f : 0.6f;
-                look.lit = songMode;
+                setLed (look, Col::orange, songMode ? 1.0f : 0.6f, songMode);
             }
             else if (hasContent[i])
-            {
-                look.led = Col::orange;
-                look.level = 0.35f;
-            }
+                setLed (look, Col::orange, 0.35f);
             else
-            {
                 look.corner = "EMPTY";
-            }
             break;
     }
     return look;

@@ -12,8 +12,6 @@
 
 namespace trvui
 {
-class Ctx;
-
 class TrackColumn : public juce::Component, public Refreshable
 {
 public:
