@@ -6,7 +6,6 @@
 #include "editor/pages/Btn.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace trvui
 {
@@ -17,7 +16,7 @@ ChoiceBox::ChoiceBox (Ctx& c, Bind b) : ctx (c), bind (std::move (b))
 
 int ChoiceBox::current() const
 {
-    return (int) std::lround (bind.get());
+    return (int) roundAway (bind.get());
 }
 
 juce::PopupMenu ChoiceBox::lockMenu() const

@@ -7,20 +7,28 @@
 #include "model/Instruments.h"
 #include "plugin/DrumProcessor.h"
 
-#include <algorithm>
-#include <cmath>
-
 namespace trvui
 {
 namespace
 {
-constexpr float kTabX = 12.0f, kTabPitch = 118.0f, kTabW = 112.0f, kBarY = 7.0f, kBarH = 26.0f;
-constexpr int kCloseFromRight = 96, kCloseW = 84, kHeaderX = 838, kStripH = 40;
+constexpr float kBarY = 7.0f, kBarH = 26.0f;
+constexpr int kStripH = 40;
 const juce::Rectangle<int> kPageArea { 10, 40, 1340, 346 };
 
 juce::Rectangle<float> tabBox (int i)
 {
-    return { kTabX + kTabPitch * (float) i, kBarY, kTabW, kBarH };
+    return { 12.0f + 118.0f * (float) i, kBarY, 112.0f, kBarH };
+}
+
+// CLOSE and the header line sit at the right end of a host w wide.
+juce::Rectangle<float> closeBox (float w)
+{
+    return { w - 96.0f, kBarY, 84.0f, kBarH };
+}
+
+juce::Rectangle<float> headerBox (float w)
+{
+    return { 838.0f, kBarY, w - 946.0f, kBarH };
 }
 
 // Tabs and CLOSE take a press from their left edge up to, not including, their right edge, and over the
@@ -33,6 +41,7 @@ bool inBar (juce::Rectangle<float> box, juce::Point<float> p)
 
 Overlay::Overlay (Ctx& c, std::function<void (int)> pageCallback) : ctx (c), onPage (std::move (pageCallback))
 {
+    // In page-index order; a page that is not built yet shows its interim frame.
     pages.add (new InterimPage (ctx, kPageNames[0]));
     pages.add (new InterimPage (ctx, kPageNames[1]));
     pages.add (new InterimPage (ctx, kPageNames[2]));
@@ -52,8 +61,8 @@ Overlay::~Overlay() = default;
 
 juce::String Overlay::currentHeader() const
 {
-    const int t = std::clamp (ctx.engine->selTrack.load(), 0, 7);
-    const int inst = std::clamp ((int) std::lround (ctx.proc->trackRaw[t][0]->load()), 0, 49);
+    const int t = ctx.selectedTrack();
+    const int inst = juce::jlimit (0, trv::kNumInstruments - 1, (int) roundAway (ctx.proc->trackRaw[t][0]->load()));
     return "TRACK " + juce::String (t + 1) + "   " + juce::String (trv::instrument (inst).name).toUpperCase();
 }
 
@@ -92,15 +101,13 @@ void Overlay::mouseDown (const juce::MouseEvent& e)
         }
     }
 
-    const juce::Rectangle<float> close ((float) (getWidth() - kCloseFromRight), kBarY, (float) kCloseW, kBarH);
-    if (inBar (close, e.position))
+    if (inBar (closeBox ((float) getWidth()), e.position))
     {
         onPage (-1);
         return;
     }
 
-    const juce::Rectangle<float> header ((float) kHeaderX, kBarY, (float) getWidth() - 946.0f, kBarH);
-    if (inBar (header, e.position) && onHeader != nullptr)
+    if (inBar (headerBox ((float) getWidth()), e.position) && onHeader != nullptr)
         onHeader();
 }
 
@@ -125,15 +132,13 @@ void Overlay::paint (juce::Graphics& g)
         g.drawText (kPageNames[i], tabBox (i), juce::Justification::centred, false);
     }
 
-    const juce::Rectangle<float> close (w - (float) kCloseFromRight, kBarY, (float) kCloseW, kBarH);
     g.setColour (Col::panelHi);
-    g.fillRoundedRectangle (close, 5.0f);
+    g.fillRoundedRectangle (closeBox (w), 5.0f);
     g.setColour (Col::text);
-    g.drawText ("CLOSE  x", close, juce::Justification::centred, false);
+    g.drawText ("CLOSE  x", closeBox (w), juce::Justification::centred, false);
 
     g.setFont (fnt (12.5f, true));
     g.setColour (Col::orangeHi);
-    g.drawText (headerText, juce::Rectangle<float> ((float) kHeaderX, kBarY, w - 946.0f, kBarH),
-                juce::Justification::centredRight, true);
+    g.drawText (headerText, headerBox (w), juce::Justification::centredRight, true);
 }
 } // namespace trvui

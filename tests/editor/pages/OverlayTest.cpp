@@ -78,7 +78,7 @@ struct OverlayTest : EditorFixture
     }
 };
 
-TEST_F (OverlayTest, NamesItsPagesInTabOrder)
+TEST_F (OverlayTest, NamesItsPagesInTabOrderAndShowsEachAsNotBuiltYet)
 {
     const char* names[] = { "TRACK", "SEQUENCER", "EFFECTS", "MASTER", "SONG", "SAMPLES", "SETTINGS" };
     const char* shorts[] = { "TRK", "SEQ", "FX", "MST", "SNG", "SMP", "SET" };
@@ -88,6 +88,7 @@ TEST_F (OverlayTest, NamesItsPagesInTabOrder)
         EXPECT_STREQ (trvui::kPageShort[i], shorts[i]);
         EXPECT_EQ (host.page (i).getBounds(), juce::Rectangle<int> (10, 40, 1340, 346));
         EXPECT_EQ (host.page (i).getSections().front().title, names[i]);
+        EXPECT_EQ (host.page (i).getNotes().front().text, "This page is not built yet");
     }
 }
 
