@@ -13,7 +13,6 @@ TarvikEditor::TarvikEditor (TarvikProcessor& p)
 {
     addAndMakeVisible (*root);
     setWantsKeyboardFocus (true);
-    grabKeyboardFocus();
     setResizable (true, true);
     getConstrainer()->setFixedAspectRatio (double (kDesignWidth) / kDesignHeight);
     setResizeLimits (kDesignWidth * 7 / 10, kDesignHeight * 7 / 10, kDesignWidth * 16 / 10, kDesignHeight * 16 / 10);

@@ -1,20 +1,49 @@
 // One real asynchronous popup menu: the editor is closed while a knob's menu is open on the screen.
 #include "FaceplateFixture.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <iostream>
+
 namespace
 {
-// Counts the framework's assertion reports (debug builds report them; release builds compile them out).
-class AssertionLog : public juce::Logger
+// What the process writes to its standard error while this lives, where the framework reports failed
+// assertions (debug builds report them; release builds compile them out). It is written on afterwards.
+class StderrCapture
 {
 public:
-    AssertionLog() { juce::Logger::setCurrentLogger (this); }
-    ~AssertionLog() override { juce::Logger::setCurrentLogger (nullptr); }
-    void logMessage (const juce::String& message) override
+    StderrCapture()
     {
-        if (message.contains ("Assertion"))
-            failures.add (message);
+        std::cerr.flush();
+        std::fflush (stderr);
+        saved = dup (2);
+        const int fd = open (file.getFile().getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2 (fd, 2);
+        close (fd);
     }
-    juce::StringArray failures;
+    ~StderrCapture() { finish(); }
+
+    juce::String finish()
+    {
+        if (saved >= 0)
+        {
+            std::cerr.flush();
+            std::fflush (stderr);
+            dup2 (saved, 2);
+            close (saved);
+            saved = -1;
+            text = file.getFile().loadFileAsString();
+            std::cerr << text;
+        }
+        return text;
+    }
+
+private:
+    juce::TemporaryFile file;
+    int saved = -1;
+    juce::String text;
 };
 
 bool menuOnScreen()
@@ -36,7 +65,6 @@ using MenuSmokeTest = FaceplateFixture;
 
 TEST_F (MenuSmokeTest, ClosingTheEditorWithAMenuOpenLeavesNoMenuBehind)
 {
-    AssertionLog log;
     editor->addToDesktop (0);
     editor->setVisible (true);
     pump (50);
@@ -46,10 +74,12 @@ TEST_F (MenuSmokeTest, ClosingTheEditorWithAMenuOpenLeavesNoMenuBehind)
         pump (25);
     ASSERT_TRUE (menuOnScreen());
 
+    StderrCapture reports;
     editor.reset();
     pump (200);
+    const auto reported = reports.finish();
 
     EXPECT_FALSE (menuOnScreen());
     EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
-    EXPECT_TRUE (log.failures.isEmpty()) << log.failures.joinIntoString ("\n");
+    EXPECT_FALSE (reported.contains ("Assertion failure")) << reported;
 }
