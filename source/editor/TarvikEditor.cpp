@@ -35,6 +35,13 @@ void TarvikEditor::resized()
     root->setTransform (juce::AffineTransform::scale (s));
 }
 
+// Esc and Space work without a click first once a host shows the window; focus can only be taken then.
+void TarvikEditor::parentHierarchyChanged()
+{
+    if (isShowing() && ! hasKeyboardFocus (true))
+        grabKeyboardFocus();
+}
+
 bool TarvikEditor::keyPressed (const juce::KeyPress& key)
 {
     const auto mods = key.getModifiers();
