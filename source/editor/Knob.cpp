@@ -46,13 +46,12 @@ void drawCentred (juce::Graphics& g, const juce::String& text, juce::Rectangle<f
     g.drawText (text, box, juce::Justification::centred, false);
 }
 
-juce::String linkTarget (int code, bool followsSelection, bool hasSecond)
+// What a link to the binding's linkId reaches, as the menu names it.
+juce::String linkScope (const Bind& b)
 {
-    if (followsSelection)
-        return "this knob on whichever track is selected";
-    if (hasSecond)
+    if (b.linkId2 != 0)
         return "this track only";
-    return code < trv::MidiMap::kTrackParam ? "this knob (it follows the selected track)" : "this knob";
+    return b.linkId < trv::MidiMap::kTrackParam ? "this knob (it follows the selected track)" : "this knob";
 }
 } // namespace
 
@@ -132,9 +131,9 @@ juce::PopupMenu Knob::buildMenu() const
             }
     };
     if (bind.linkId2 != 0)
-        addLinkItems (bind.linkId2, 5, 6, linkTarget (bind.linkId2, true, true));
+        addLinkItems (bind.linkId2, 5, 6, "this knob on whichever track is selected");
     if (bind.linkId != 0)
-        addLinkItems (bind.linkId, 3, 4, linkTarget (bind.linkId, false, bind.linkId2 != 0));
+        addLinkItems (bind.linkId, 3, 4, linkScope (bind));
     return menu;
 }
 

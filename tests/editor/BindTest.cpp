@@ -122,8 +122,8 @@ TEST_F (BindTest, FactoriesTakeRangesNamesAndLinksFromTheDefinitions)
         { ctx.fixedBind (0, TP::pan), -1, 1, 0, false, true, "Pan", "PAN", 2010, 1010 },
         { ctx.fixedBind (2, TP::inst), 0, 49, 0, true, false, "Instrument", "MODEL", 2200, 1000 },
         { ctx.selBind (TP::cutoff), 20, 20000, 20000, false, false, "Filter Cutoff", "CUTOFF", 1023, 0 },
-        { ctx.globalBind (52), 0, 1, 0, true, false, "Mute 8", nullptr, 3052, 0 },
-        { ctx.globalBind (99), 0, 1, 0, true, false, "Mute 8", nullptr, 3052, 0 },
+        { ctx.globalBind (52), 0, 1, 0, true, false, "Mute 8", "M8", 3052, 0 },
+        { ctx.globalBind (99), 0, 1, 0, true, false, "Mute 8", "M8", 3052, 0 },
         { ctx.globalBind (2), 30, 300, 124, false, false, "Tempo", "TEMPO", 3002, 0 },
         { ctx.custom ("Hits", "HITS", -2, 2, 1, true, {}, {}, {}, "help"), -2, 2, 1, true, true, "Hits", "HITS", 0, 0 },
     };
@@ -135,14 +135,11 @@ TEST_F (BindTest, FactoriesTakeRangesNamesAndLinksFromTheDefinitions)
         EXPECT_EQ (c.b.def, c.def);
         EXPECT_EQ (c.b.integer, c.integer);
         EXPECT_EQ (c.b.bipolar, c.bipolar);
-        if (c.name != juce::String ("Mute 8"))
-            EXPECT_EQ (c.b.name, c.name);
-        if (c.label != nullptr)
-            EXPECT_EQ (c.b.label(), c.label);
+        EXPECT_EQ (c.b.name, c.name);
+        EXPECT_EQ (c.b.label(), c.label);
         EXPECT_EQ (c.b.linkId, c.linkId);
         EXPECT_EQ (c.b.linkId2, c.linkId2);
     }
-    EXPECT_EQ (ctx.globalBind (52).name, ctx.globalBind (99).name);
     EXPECT_EQ (ctx.selBind (TP::cutoff).centre, 1000.0f);
     EXPECT_EQ (ctx.fixedBind (0, TP::lfowave).choices, &trv::Names::lfoWaves);
     EXPECT_EQ (ctx.fixedBind (2, TP::cutoff).title(), "T3 Filter Cutoff");
@@ -291,7 +288,6 @@ TEST_F (BindTest, TheModelKnobSelectsOnlyADifferentInstrument)
         EXPECT_EQ (raw (4, TP::inst), (float) c.inst);
         EXPECT_EQ (raw (4, TP::a) == 0.91f, c.macrosKept);
         EXPECT_EQ (log.events.isEmpty(), c.macrosKept);
-        if (! c.macrosKept)
-            EXPECT_EQ (log.of (*proc.trackParams[4][TP::inst]), "begin set end");
+        EXPECT_EQ (log.of (*proc.trackParams[4][TP::inst]), c.macrosKept ? "" : "begin set end");
     }
 }

@@ -22,19 +22,22 @@ juce::String paramsOf (const trv::Step& step)
 
 TEST_F (CtxTest, StartsFromTheDefaults)
 {
-    EXPECT_EQ (ctx.proc, &proc);
-    EXPECT_EQ (ctx.engine, &proc.engine);
-    EXPECT_EQ (ctx.pickedStep, -1);
-    EXPECT_EQ (ctx.padMode, trvui::PadMode::Steps);
-    EXPECT_FALSE (ctx.alt || ctx.muteMode);
-    EXPECT_EQ (ctx.page, -1);
-    EXPECT_EQ (ctx.shownTrack, -1);
-    EXPECT_EQ (ctx.randDensity, 0.4f);
-    EXPECT_EQ (ctx.eucHits, 5.0f);
-    EXPECT_EQ (ctx.beatComplexity, 0.5f);
-    EXPECT_EQ (ctx.seq.length, 16);
-    EXPECT_EQ (ctx.seq.speed, 4);
-    EXPECT_EQ (ctx.chooser, nullptr);
+    const trvui::Ctx fresh (proc);
+    EXPECT_EQ (fresh.proc, &proc);
+    EXPECT_EQ (fresh.engine, &proc.engine);
+    EXPECT_EQ (fresh.pickedStep, -1);
+    EXPECT_EQ (fresh.padMode, trvui::PadMode::Steps);
+    EXPECT_FALSE (fresh.alt || fresh.muteMode);
+    EXPECT_EQ (fresh.page, -1);
+    EXPECT_EQ (fresh.poolSlot, 0);
+    EXPECT_EQ (fresh.shownTrack, -1);
+    EXPECT_EQ (fresh.randDensity, 0.4f);
+    EXPECT_EQ (fresh.eucHits, 5.0f);
+    EXPECT_EQ (fresh.beatComplexity, 0.5f);
+    EXPECT_EQ (fresh.seq.length, 16);
+    EXPECT_EQ (fresh.seq.speed, 4);
+    EXPECT_EQ (fresh.patLen, 16);
+    EXPECT_EQ (fresh.chooser, nullptr);
 }
 
 TEST_F (CtxTest, SelectingATrackDropsThePickAndShowsItsSequence)

@@ -52,10 +52,13 @@ private:
 class EditorFixture : public ::testing::Test
 {
 protected:
+    // The context as the root's first poll leaves it: the selected track shown, its sequence loaded.
     EditorFixture()
     {
         parent.setSize (1400, 820);
         parent.setVisible (true);
+        ctx.shownTrack = ctx.selectedTrack();
+        ctx.reloadSeq();
     }
 
     // Adds c to the parent, visible, at its faceplate rectangle.

@@ -153,13 +153,13 @@ TEST_F (KnobTest, AClickRunsTheClickActionAndPostsTheValue)
         std::vector<Move> moves;
         juce::ModifierKeys mods;
         int clicks;
-        bool posted;
+        bool moved, posted;
     } cases[] = {
-        { "still", {}, {}, 1, true },
-        { "2 pixels", { { 2, 0 } }, {}, 1, true },
-        { "right 5 and down 5", { { 5, -5 } }, {}, 1, true },
-        { "a drag", { { 3, 0 } }, {}, 0, true },
-        { "the popup click", {}, juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier), 0, false },
+        { "still", {}, {}, 1, false, true },
+        { "2 pixels", { { 2, 0 } }, {}, 1, false, true },
+        { "right 5 and down 5", { { 5, -5 } }, {}, 1, false, true },
+        { "a drag", { { 3, 0 } }, {}, 0, true, true },
+        { "the popup click", {}, juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier), 0, false, false },
     };
     for (const auto& c : cases)
     {
@@ -172,8 +172,7 @@ TEST_F (KnobTest, AClickRunsTheClickActionAndPostsTheValue)
         dragThrough (k, c.moves, c.mods);
         juce::PopupMenu::dismissAllActiveMenus();
         EXPECT_EQ (clicks, c.clicks);
-        if (c.clicks > 0)
-            EXPECT_EQ (value, 0.5f);
+        EXPECT_EQ (value != 0.5f, c.moved);
         EXPECT_EQ (ctx.valueLabel.isNotEmpty(), c.posted);
     }
 }
@@ -392,6 +391,14 @@ TEST_F (KnobTest, MenuResultsResetRemoveTheLockLinkAndUnlink)
         EXPECT_EQ (controllerFile.existsAsFile(), c.id == 4 || c.id == 6);
         EXPECT_EQ (ctx.toastText, c.toast);
     }
+    // Unlinking a code that no source uses still rewrites the file and says so.
+    proc.midiMap.clear();
+    controllerFile.deleteFile();
+    ctx.toastText = {};
+    knob->menuResult (4);
+    EXPECT_TRUE (controllerFile.existsAsFile());
+    EXPECT_EQ (ctx.toastText, "Unlinked from the controller");
+
     value = 0.8f;
     auto& clickable = make (valueBind (0, 1, 0.25f, false));
     clickable.onClick = [] {};
@@ -504,5 +511,26 @@ TEST_F (KnobTest, DrawsItsThreeLooks)
         k.centreText = [&] { return juce::String (c.style == Style::Encoder ? "1/4" : ""); };
         k.refresh();
         EXPECT_TRUE (shows (render (k), c.area, c.expected));
+    }
+}
+
+TEST_F (KnobTest, AnEncodersCentreTextIsSmallerFromFourCharacters)
+{
+    const struct
+    {
+        const char* text;
+        int minRows, maxRows;
+    } cases[] = { { "888", 8, 10 }, { "8888", 5, 7 } }; // digits stand 0.73 of the font height (12.5 or 10)
+    for (const auto& c : cases)
+    {
+        auto& k = make (valueBind (0, 1, 0, false), trvui::Knob::Encoder, { 100, 100, 70, 82 });
+        k.centreText = [&] { return juce::String (c.text); };
+        k.refresh();
+        const auto image = render (k);
+        int rows = 0;
+        for (int y = 0; y < 68; ++y)
+            rows += shows (image, { 5, y, 60, 1 }, trvui::Col::orangeHi) ? 1 : 0;
+        EXPECT_GE (rows, c.minRows) << c.text;
+        EXPECT_LE (rows, c.maxRows) << c.text;
     }
 }

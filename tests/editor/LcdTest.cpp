@@ -199,3 +199,14 @@ TEST_F (LcdTest, StepMessagesAreAmberAndValueMessagesOrange)
     EXPECT_EQ (pixelsOf (image, trvui::Col::amber), 0);
     EXPECT_GT (pixelsOf (image, trvui::Col::orangeHi), 20);
 }
+
+TEST_F (LcdTest, ProductionClockIsTheOneMessagesAreStampedWith)
+{
+    trvui::Lcd live { ctx };
+    ctx.toast ("Saved");
+    live.refresh();
+    EXPECT_EQ (live.messageText(), "Saved");
+    ctx.showValue ("X/Y Morph", "kit 1 > kit 2  0%");
+    live.refresh();
+    EXPECT_EQ (live.messageText(), "X/Y MORPH  kit 1 > kit 2  0%");
+}

@@ -50,11 +50,13 @@ TEST_F (XFaderTest, PressSetsTheMorphAlongTheTrack)
     }
 }
 
-TEST_F (XFaderTest, PressAtTheSameSpotWritesNothingButStillShowsTheValue)
+TEST_F (XFaderTest, ValueNamesTheLiveKitsAndAPressAtTheSameSpotWritesNothing)
 {
+    // Kits changed since the last poll: the message names the live ones.
     proc.curKit = 4;
     proc.engine.kitY = 9;
     click (fader, { 279.0f, 470.0f });
+    EXPECT_EQ (ctx.valueText, "kit 5 > kit 10  50%");
     ctx.valueText.clear();
     GestureLog log (proc);
     click (fader, { 279.0f, 470.0f });

@@ -257,31 +257,39 @@ TEST_F (ChoiceBoxTest, DrawsALockedValueInAmber)
 
 TEST_F (ChoiceBoxTest, APressOpensARealMenuInTheEditorsLookWhoseResultArrivesLater)
 {
-    // The first item picked with the keys: it sets the value when the box is still there, and nothing
-    // when the box went away while the menu was open.
+    // The first item picked with the keys: the first number from a plain press, "Reset to default" from
+    // a right-click; nothing when the box went away while its menu was open.
     trvui::PopupLook look;
     parent.setLookAndFeel (&look);
-    for (bool boxGone : { false, true })
+    const juce::ModifierKeys left, right (juce::ModifierKeys::rightButtonModifier);
+    const struct
     {
-        SCOPED_TRACE (boxGone ? "box gone" : "box there");
+        const char* what;
+        juce::ModifierKeys mods;
+        bool boxGone;
+        float value;
+    } cases[] = { { "press", left, false, 1.0f }, { "right-click", right, false, 4.0f }, { "box gone", left, true, 3.0f } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
         value = 3.0f;
         writes = 0;
-        auto box = boxOf (numbers (1, 8));
+        auto box = boxOf (numbers (1, 8, 4));
         const int before = juce::Desktop::getInstance().getNumComponents();
-        down (*box, { 60, 120 });
+        down (*box, { 60, 120 }, c.mods);
         ASSERT_EQ (juce::Desktop::getInstance().getNumComponents(), before + 1);
         auto* menu = juce::Desktop::getInstance().getComponent (before);
         EXPECT_EQ (&menu->getLookAndFeel(), &look);
         EXPECT_EQ (writes, 0);
 
-        if (boxGone)
+        if (c.boxGone)
             box.reset();
         menu->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
         menu->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
         juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
         EXPECT_EQ (juce::Desktop::getInstance().getNumComponents(), before);
-        EXPECT_EQ (value, boxGone ? 3.0f : 1.0f);
-        EXPECT_EQ (writes, boxGone ? 0 : 1);
+        EXPECT_EQ (value, c.value);
+        EXPECT_EQ (writes, c.boxGone ? 0 : 1);
     }
     parent.setLookAndFeel (nullptr);
 }
