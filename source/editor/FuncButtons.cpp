@@ -129,7 +129,7 @@ void FuncButtons::drawButton (juce::Graphics& g, int i, bool lit) const
 //==============================================================================
 int FuncButtons::buttonAt (juce::Point<int> pos) const
 {
-    const int w = std::max (2, getWidth()), h = std::max (2, getHeight());
+    const int w = getWidth() < 2 ? 1 : getWidth(), h = getHeight() < 2 ? 1 : getHeight();
     const int column = juce::jlimit (0, 3, pos.x * 4 / w);
     const int row = pos.y * 2 / h > 0 ? 1 : 0;
     return column + 4 * row;
@@ -221,7 +221,7 @@ juce::PopupMenu FuncButtons::clearMenu() const
 {
     const juce::String track (ctx.selectedTrack() + 1);
     juce::PopupMenu menu;
-    if (ctx.pickedStep >= 0)
+    if (ctx.pickApplies (ctx.selectedTrack()))
         menu.addItem (stepLocksItem, "Clear the locks on step " + juce::String (ctx.pickedStep + 1));
     menu.addItem (trackLocksItem, "Clear all locks on track " + track);
     menu.addItem (trackItem, "Clear track " + track);
@@ -235,10 +235,9 @@ void FuncButtons::clearChosen (int result)
     {
         case stepLocksItem:
         {
-            const int step = ctx.pickedStep;
-            if (step < 0)
+            const int p = ctx.currentPattern(), t = ctx.selectedTrack(), step = ctx.pickedStep;
+            if (! ctx.pickApplies (t))
                 break;
-            const int p = ctx.currentPattern(), t = ctx.selectedTrack();
             {
                 const juce::SpinLock::ScopedLockType hold (ctx.engine->lock);
                 ctx.proc->project->patterns[p].tracks[t].steps[step].lockCount = 0;
@@ -254,7 +253,8 @@ void FuncButtons::clearChosen (int result)
                            });
             break;
         case trackItem:
-            ctx.editTrack ([] (trv::TrackSeq& seq) { std::fill (std::begin (seq.steps), std::end (seq.steps), trv::Step {}); });
+            ctx.editTrack ([] (trv::TrackSeq& seq)
+                           { std::fill (std::begin (seq.steps), std::end (seq.steps), trv::Step {}); });
             break;
         case patternItem:
             clearPattern (ctx, ctx.currentPattern());

@@ -2,8 +2,10 @@
 // modes, mutes, recording, the transport, the CLEAR and sampling menus, and what they light.
 #include "EditorFixture.h"
 #include "editor/MenuItems.h"
+#include "editor/NearColour.h"
 
 #include "editor/FuncButtons.h"
+#include "editor/Palette.h"
 
 #include <functional>
 #include <memory>
@@ -21,7 +23,10 @@ const juce::Rectangle<int> kButtonsBounds { 1040, 652, 332, 132 };
 const char* const kNames[] = { "ALT", "CLEAR", "SONG", "PATTERN", "KIT", "MUTE", "REC", "PLAY" };
 
 // The middle of button i's key on the faceplate (cells of 83 x 66, the key below a 13-unit caption).
-juce::Point<float> key (int i) { return { 1040.0f + 83.0f * (float) (i % 4) + 41.5f, 652.0f + 66.0f * (float) (i / 4) + 40.0f }; }
+juce::Point<float> key (int i)
+{
+    return { 1040.0f + 83.0f * (float) (i % 4) + 41.5f, 652.0f + 66.0f * (float) (i / 4) + 40.0f };
+}
 juce::Point<float> caption (int i) { return key (i).translated (0.0f, -31.0f); }
 
 const M shift (M::shiftModifier);
@@ -270,6 +275,7 @@ TEST_F (FuncButtonsTest, ClearMenuOffersTheStepOnlyWhileOneIsPicked)
                "2 Clear all locks on track 3|3 Clear track 3|4 Clear the whole pattern");
     ctx.pickedStep = 4;
     proc.engine.selTrack = 12; // clamped to track 8
+    ctx.shownTrack = 7;
     EXPECT_EQ (menuItems (buttons->clearMenu()).joinIntoString ("|"),
                "1 Clear the locks on step 5|2 Clear all locks on track 8|3 Clear track 8|4 Clear the whole pattern");
 }
@@ -318,11 +324,13 @@ TEST_F (FuncButtonsTest, ClearResultsActOnTheStateWhenChosen)
         int picked;
         int result;
         const char* after;
+        int selectedLater = track; // the selected track when the item is chosen
     };
     const Case cases[] = {
         { "dismissed", 4, 0, "111111 24/6/2 111111 24/6/2 40" },
         { "the picked step's locks", 4, 1, "111011 24/6/2 111111 24/6/2 40" },
         { "the step unpicked while the menu was open", -1, 1, "111111 24/6/2 111111 24/6/2 40" },
+        { "another track selected from outside meanwhile", 4, 1, "111111 24/6/2 111111 24/6/2 40", track + 1 },
         { "all locks of the track", -1, 2, "101010 24/6/2 111111 24/6/2 40" },
         { "the track", 4, 3, "000000 24/6/2 111111 24/6/2 40" },
         { "the whole pattern", 4, 4, "000000 16/4/0 000000 16/4/0 16" },
@@ -331,13 +339,15 @@ TEST_F (FuncButtonsTest, ClearResultsActOnTheStateWhenChosen)
     {
         SCOPED_TRACE (c.what);
         proc.engine.curPattern = pat;
-        proc.engine.selTrack = track;
+        ctx.selectTrack (track);
         fill();
         ctx.pickedStep = c.picked;
+        proc.engine.selTrack = c.selectedLater;
 
         buttons->clearChosen (c.result);
 
         EXPECT_EQ (summary(), c.after);
+        proc.engine.selTrack = track;
         for (int i : { 0, 4, 9 })
         {
             EXPECT_EQ (ctx.seq.steps[i].lockCount, step (pat, track, i).lockCount) << "snapshot of step " << i;
@@ -347,6 +357,7 @@ TEST_F (FuncButtonsTest, ClearResultsActOnTheStateWhenChosen)
         EXPECT_TRUE (ctx.toastText.isEmpty());
     }
     // The step's lock entries stay behind the count of 0.
+    ctx.selectTrack (track);
     fill();
     ctx.pickedStep = 9;
     buttons->clearChosen (1);
@@ -364,7 +375,8 @@ TEST_F (FuncButtonsTest, SamplingMenuEnablesByTheSamplerState)
     {
         proc.engine.recState = state;
         EXPECT_EQ (menuItems (buttons->samplingMenu()).joinIntoString ("|"),
-                   header + "1 Sample the audio input (off)|2 Resample one pattern of the master output (off)|3 Stop sampling")
+                   header + "1 Sample the audio input (off)|2 Resample one pattern of the master output (off)"
+                       + "|3 Stop sampling")
             << state;
     }
 }
@@ -433,4 +445,30 @@ TEST_F (FuncButtonsTest, ClearAndMenuClickedRecOpenRealMenusThatMayOutliveTheBut
     buttons.reset();
     EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+}
+
+TEST_F (FuncButtonsTest, PaintLightsTheLedsAndIconsOfLitButtons)
+{
+    ctx.alt = true;
+    proc.engine.recording = true;
+    buttons->refresh();
+    const auto image = render (*buttons);
+
+    // Button i's LED middle lies at (83 col + 41.5, 66 row + 28); the REC and PLAY icons 21 units lower.
+    const auto led = [&] (int i) { return image.getPixelAt (83 * (i % 4) + 41, 66 * (i / 4) + 28); };
+    const auto icon = [&] (int i) { return image.getPixelAt (83 * (i % 4) + 41, 66 * (i / 4) + 49); };
+    struct Case
+    {
+        const char* what;
+        juce::Colour got, expected;
+    };
+    const Case cases[] = {
+        { "ALT lit", led (B::alt), trvui::Col::orange },
+        { "REC lit in red", led (B::rec), trvui::Col::red },
+        { "KIT dark", led (B::kit), juce::Colour (10, 10, 11) },
+        { "the REC dot lit", icon (B::rec), trvui::Col::red },
+        { "the PLAY triangle unlit", icon (B::play), trvui::Col::textDim },
+    };
+    for (const auto& c : cases)
+        EXPECT_TRUE (nearColour (c.got, c.expected)) << c.what << ": " << c.got.toDisplayString (false);
 }

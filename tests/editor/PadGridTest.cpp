@@ -3,7 +3,9 @@
 #include "EditorFixture.h"
 #include "editor/LockedAllocations.h"
 #include "editor/MenuItems.h"
+#include "editor/NearColour.h"
 
+#include "editor/FuncButtons.h"
 #include "editor/PadGrid.h"
 #include "editor/Palette.h"
 
@@ -338,7 +340,8 @@ TEST_F (PadGridTest, EachPadShowsItsStateInEveryMode)
               proc.project->patterns[0].tracks[0].length = 12;
               step (0, 0, 13).on = 1;
           }, 13, "|||orange 0.26|dim" },
-        { "off past the length", Steps, [this] { proc.project->patterns[0].tracks[0].length = 12; }, 12, "|||dark|dim" },
+        { "off past the length", Steps, [this] { proc.project->patterns[0].tracks[0].length = 12; }, 12,
+          "|||dark|dim" },
         { "playing", Steps, [this] {
               proc.engine.running = true;
               proc.engine.curStep[0] = 6;
@@ -566,7 +569,8 @@ TEST_F (PadGridTest, CopiesAllocateAndFreeOutsideTheEngineLock)
 TEST_F (PadGridTest, KitMenuSetsTheMorphTargetAndCopiesAndPastesKits)
 {
     EXPECT_EQ (menuItems (pads->kitMenu (2)).joinIntoString ("|"),
-               "# Kit 3  " + trv::kitName (proc.project->kits[2]) + "|1 Use as Y (morph target)|---|2 Copy|3 Paste (off)");
+               "# Kit 3  " + trv::kitName (proc.project->kits[2])
+                   + "|1 Use as Y (morph target)|---|2 Copy|3 Paste (off)");
 
     pads->kitChosen (6, 1);
     EXPECT_EQ (proc.engine.kitY.load(), 6);
@@ -624,4 +628,81 @@ TEST_F (PadGridTest, ClosingWithARealPatternMenuOpenIsSafe)
     pads.reset();
     EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());
     juce::MessageManager::getInstance()->runDispatchLoopUntil (100); // the dismissed menu's callback runs
+}
+
+TEST_F (PadGridTest, TheFunctionButtonsLatchesAndModesSteerThePads)
+{
+    trvui::FuncButtons buttons (ctx);
+    place (buttons, { 1040, 652, 332, 132 });
+    buttons.onChange = [this] { pads->refresh(); };
+    const auto button = [] (int i)
+    { return juce::Point<float> (1081.5f + 83.0f * (float) (i % 4), 692.0f + 66.0f * (float) (i / 4)); };
+
+    struct Case
+    {
+        const char* what;
+        int button; // clicked before the pad, -1 none
+        int pad;
+        std::function<bool()> done;
+    };
+    const Case cases[] = {
+        { "a plain click switches the step", -1, 6, [this] { return step (0, 0, 6).on == 1 && ctx.pickedStep == -1; } },
+        { "with ALT lit it picks the step", trvui::FuncButtons::alt, 6,
+          [this] { return step (0, 0, 6).on == 1 && ctx.pickedStep == 6; } },
+        { "ALT off again: a click switches", trvui::FuncButtons::alt, 6, [this] { return step (0, 0, 6).on == 0; } },
+        { "PATTERN: the pad picks pattern 7", trvui::FuncButtons::pattern, 6,
+          [this] { return proc.engine.curPattern.load() == 6 && pads->lookOf (6).lit; } },
+        { "KIT: the pad loads kit 7", trvui::FuncButtons::kit, 6, [this] { return proc.curKit == 6; } },
+        { "SONG: the pad picks song 7", trvui::FuncButtons::song, 6,
+          [this] { return proc.engine.curSong.load() == 6 && proc.engine.songMode.load(); } },
+        { "SONG again: back to steps", trvui::FuncButtons::song, 6,
+          [this] { return step (6, 0, 6).on == 1; } }, // pattern 7 is current now
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        if (c.button >= 0)
+            click (buttons, button (c.button));
+        ctx.reloadSeq();
+        click (*pads, centre (c.pad));
+        EXPECT_TRUE (c.done());
+    }
+}
+
+TEST_F (PadGridTest, PaintDrawsEachPadFromItsLook)
+{
+    auto& seq = proc.project->patterns[0].tracks[0];
+    seq.steps[0].on = 1;       // an LED at 0.88 with its glow
+    seq.steps[1].lockCount = 1; // a faint amber LED
+    seq.steps[9].on = 0;
+    proc.engine.running = true;
+    proc.engine.curStep[0] = 5;
+    ctx.pickedStep = 9;
+    ctx.reloadSeq();
+    pads->refresh();
+    const auto image = render (*pads);
+
+    // Pad i's rectangle starts at (62 col + 3, 61 row + 3); its LED bar's middle is 28 across and 9 down.
+    const auto at = [&] (int pad, int dx, int dy)
+    { return image.getPixelAt (62 * (pad % 16) + 3 + dx, 61 * (pad / 16) + 3 + dy); };
+    struct Case
+    {
+        const char* what;
+        int pad, dx, dy;
+        juce::Colour expected;
+    };
+    const Case cases[] = {
+        { "an on step's LED", 0, 28, 9, juce::Colour (231, 97, 18) },
+        { "a lock-only LED", 1, 28, 9, juce::Colour (66, 55, 25) },
+        { "a dark LED", 2, 28, 9, juce::Colour (10, 10, 11) },
+        { "the picked outline", 9, 1, 30, trvui::Col::amber },
+        { "the playing body", 5, 10, 30, juce::Colour (122, 125, 130) },
+        { "a plain body", 6, 10, 30, juce::Colour (36, 37, 40) },
+        { "a dim body past the length", 20, 10, 30, juce::Colour (25, 26, 28) },
+    };
+    for (const auto& c : cases)
+    {
+        const auto p = at (c.pad, c.dx, c.dy);
+        EXPECT_TRUE (nearColour (p, c.expected)) << c.what << ": " << p.toDisplayString (false);
+    }
 }
