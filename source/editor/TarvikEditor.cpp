@@ -14,8 +14,10 @@ TarvikEditor::TarvikEditor (TarvikProcessor& p)
     addAndMakeVisible (*root);
     setWantsKeyboardFocus (true);
     setResizable (true, true);
-    getConstrainer()->setFixedAspectRatio (double (kDesignWidth) / kDesignHeight);
-    setResizeLimits (kDesignWidth * 7 / 10, kDesignHeight * 7 / 10, kDesignWidth * 16 / 10, kDesignHeight * 16 / 10);
+    // 0.7 to 1.6 times the design size.
+    constexpr int w = trvui::Root::kWidth, h = trvui::Root::kHeight;
+    getConstrainer()->setFixedAspectRatio (double (w) / h);
+    setResizeLimits (w * 7 / 10, h * 7 / 10, w * 16 / 10, h * 16 / 10);
     setSize (1280, 749);
 }
 
@@ -31,7 +33,7 @@ void TarvikEditor::paint (juce::Graphics& g)
 
 void TarvikEditor::resized()
 {
-    const float s = float (getWidth()) / float (kDesignWidth);
+    const float s = float (getWidth()) / float (trvui::Root::kWidth);
     root->setTransform (juce::AffineTransform::scale (s));
 }
 
@@ -49,7 +51,7 @@ bool TarvikEditor::keyPressed (const juce::KeyPress& key)
         return false;
     if (key.getKeyCode() == juce::KeyPress::escapeKey)
     {
-        cancelLinkOrClose();
+        backOut();
         root->refreshAll();
         return true;
     }
@@ -63,9 +65,8 @@ bool TarvikEditor::keyPressed (const juce::KeyPress& key)
     return false;
 }
 
-// A pending controller link is cancelled first; then the open page closes; a picked step is dropped
-// before either, so Esc backs out one level at a time.
-void TarvikEditor::cancelLinkOrClose()
+// Esc backs out one level: a pending controller link, else the picked step, else the open page.
+void TarvikEditor::backOut()
 {
     auto& ctx = root->ctx;
     if (! processor.learnQueue.empty() && processor.learnQueue.front() != 0)
@@ -86,17 +87,15 @@ void TarvikEditor::cancelLinkOrClose()
     }
 }
 
-static bool isProjectPath (const juce::String& path)
-{
-    return path.endsWithIgnoreCase (".korvane") || path.endsWithIgnoreCase (".tarvik");
-}
-
 bool TarvikEditor::isInterestedInFileDrag (const juce::StringArray& files)
 {
     for (const auto& path : files)
-        if (isProjectPath (path)
-            || processor.formatManager.findFormatForFileExtension (juce::File (path).getFileExtension()) != nullptr)
+    {
+        const juce::File file (path);
+        if (TarvikProcessor::isProjectFile (file)
+            || processor.formatManager.findFormatForFileExtension (file.getFileExtension()) != nullptr)
             return true;
+    }
     return false;
 }
 
@@ -106,7 +105,7 @@ void TarvikEditor::filesDropped (const juce::StringArray& files, int, int)
     for (const auto& path : files)
     {
         const juce::File file (path);
-        if (isProjectPath (path))
+        if (TarvikProcessor::isProjectFile (file))
             root->ctx.toast (processor.loadProject (file) ? "Loaded " + file.getFileName()
                                                           : juce::String ("That isn't a Korvane project"));
         else if (dropSample (file, firstSample))

@@ -25,11 +25,8 @@ public:
     // The faceplate, for the tests and the picture tool.
     trvui::Root& faceplate() noexcept { return *root; }
 
-    static constexpr int kDesignWidth = 1400;
-    static constexpr int kDesignHeight = 820;
-
 private:
-    void cancelLinkOrClose();
+    void backOut();
     bool dropSample (const juce::File& file, bool ontoTrack);
 
     TarvikProcessor& processor;
