@@ -162,3 +162,19 @@ TEST_F (RootTest, HoverHelpComesFromTheNearestComponentWithHelp)
     root().removeChildComponent (&helped);
     root().removeChildComponent (&blank);
 }
+
+// Nothing of an editor's own state outlives it: the next one starts with no pick, step pads and no page.
+TEST_F (RootTest, ANewEditorStartsFromTheDefaults)
+{
+    root().showPage (4);
+    rctx().padMode = trvui::PadMode::Kits;
+    rctx().pickedStep = 7;
+    rctx().alt = true;
+    freshEditor();
+    EXPECT_EQ (rctx().page, -1);
+    EXPECT_EQ (rctx().padMode, trvui::PadMode::Steps);
+    EXPECT_EQ (rctx().pickedStep, -1);
+    EXPECT_FALSE (rctx().alt);
+    EXPECT_EQ (root().lastPage, 0);
+    EXPECT_FALSE (root().overlay.isVisible());
+}
