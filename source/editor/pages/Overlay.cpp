@@ -103,7 +103,13 @@ void Overlay::mouseDown (const juce::MouseEvent& e)
     }
 
     if (inBar (closeBox ((float) getWidth()), e.position))
+    {
         onPage (-1);
+        return;
+    }
+
+    if (inBar (headerBox ((float) getWidth()), e.position) && onHeader != nullptr)
+        onHeader();
 }
 
 void Overlay::paint (juce::Graphics& g)
