@@ -89,6 +89,17 @@ void BM_RefreshAllBusy (benchmark::State& state)
 }
 BENCHMARK (BM_RefreshAllBusy)->Unit (benchmark::kMicrosecond)->Iterations (2000);
 
+// The idle poll with one page open (the argument, in tab order): the open page polls every control.
+void BM_RefreshAllPageOpen (benchmark::State& state)
+{
+    EditorSession s;
+    auto& root = s.editor->faceplate();
+    root.showPage ((int) state.range (0));
+    for (auto _ : state)
+        root.refreshAll();
+}
+BENCHMARK (BM_RefreshAllPageOpen)->DenseRange (0, 6)->Unit (benchmark::kMicrosecond);
+
 // A whole repaint of the faceplate at the starting window size, as after a project load.
 void BM_PaintFaceplate (benchmark::State& state)
 {
