@@ -2,6 +2,7 @@
 #include "editor/pages/SequenceTools.h"
 
 #include "editor/Ctx.h"
+#include "editor/ProjectCopies.h"
 #include "model/BeatGenerator.h"
 #include "model/Instruments.h"
 #include "model/SeedMath.h"
@@ -13,10 +14,7 @@ namespace trvui
 {
 namespace
 {
-using EngineLock = juce::SpinLock::ScopedLockType;
-
-// Steps 0 to the returned count are the ones a track's length covers; a length read from a damaged
-// record never reaches past the 64 steps.
+// The steps a track's length covers: the length byte could say more than the 64 steps there are.
 int stepsWithin (const trv::TrackSeq& track)
 {
     return std::min<int> (track.length, trv::kNumSteps);
@@ -33,27 +31,11 @@ uint32_t freshSeed()
     return (uint32_t) juce::Random::getSystemRandom().nextInt();
 }
 
-// Replaces a clipboard with a copy of source taken under the engine's lock. The record is made
-// before the lock and the old one freed after it, so the lock covers the copy alone.
-template <typename Record>
-void copyInto (Ctx& ctx, std::unique_ptr<Record>& clipboard, const Record& source)
-{
-    auto fresh = std::make_unique<Record>();
-    {
-        const EngineLock lock (ctx.engine->lock);
-        *fresh = source;
-    }
-    std::swap (clipboard, fresh);
-}
-
 // Writes record over target under the engine's lock, then reloads the shown sequence.
 template <typename Record>
 void writeLive (Ctx& ctx, Record& target, const Record& record)
 {
-    {
-        const EngineLock lock (ctx.engine->lock);
-        target = record;
-    }
+    copyIn (ctx.engine->lock, record, target);
     ctx.reloadSeq();
 }
 
@@ -147,7 +129,7 @@ void clearTrack (Ctx& ctx)
 
 void copyTrack (Ctx& ctx)
 {
-    copyInto (ctx, ctx.proc->trackClipboard, liveTrack (ctx));
+    copyOut (ctx.engine->lock, liveTrack (ctx), ctx.proc->trackClipboard);
     ctx.toast ("Track copied");
 }
 
@@ -180,14 +162,13 @@ void generateBeat (Ctx& ctx, unsigned seed)
 
 void clearPattern (Ctx& ctx)
 {
-    trv::Pattern& target = livePattern (ctx);
-    const auto blank = std::make_unique<trv::Pattern>();
-    writeLive (ctx, target, *blank);
+    clearPattern (ctx, ctx.currentPattern());
+    ctx.reloadSeq();
 }
 
 void copyPattern (Ctx& ctx)
 {
-    copyInto (ctx, ctx.proc->patternClipboard, livePattern (ctx));
+    copyOut (ctx.engine->lock, livePattern (ctx), ctx.proc->patternClipboard);
     ctx.toast ("Pattern copied");
 }
 

@@ -122,6 +122,8 @@ TEST_F (LockListTest, AClickKeepsALockAddedToTheLiveStepSinceTheCopy)
 
 TEST_F (LockListTest, DrawsTwoColumnsOfCellsOrAHint)
 {
+    EXPECT_EQ (list.getProperties()["help"].toString(),
+               "Parameter locks on the picked step. Click one to remove it. Turn any knob while a step is picked to add a lock.");
     const juce::Colour none (0x00000000);
     // Inside a cell, clear of its rounded corners and its texts.
     const auto cellPixel = [] (const juce::Image& image, int cell)

@@ -282,7 +282,7 @@ TEST_F (SequenceToolsTest, ErasingResetsStepsOrTheWholePattern)
         int patternLength, trackLength, speed, playMode;
     } cases[] = {
         { "track", trvui::clearTrack, 40, 12, 2, 3 },
-        { "pattern", trvui::clearPattern, 16, 16, 4, 0 },
+        { "pattern", [] (trvui::Ctx& c) { trvui::clearPattern (c); }, 16, 16, 4, 0 },
     };
     for (const auto& c : cases)
     {
