@@ -4,6 +4,7 @@
 // a change made to the live project.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <stdexcept>
@@ -327,8 +328,9 @@ TEST_F (TrackPageTest, TheInstrumentMenuHoldsEveryInstrumentUnderItsKind)
         EXPECT_EQ (submenus (tree), heads);
         EXPECT_TRUE (tree.contains (c.tickedItem));
 
-        // Each instrument once, as its index + 1, in the submenu of its kind.
+        // Each instrument once, as its index + 1, in the submenu of its kind; no submenu is empty.
         int kind = -1, expectedId = 1, ticks = 0;
+        std::vector<int> perKind ((size_t) kinds.size(), 0);
         for (const auto& line : tree)
         {
             ticks += line.endsWith (" *") ? 1 : 0;
@@ -337,6 +339,7 @@ TEST_F (TrackPageTest, TheInstrumentMenuHoldsEveryInstrumentUnderItsKind)
                 kind = kinds.indexOf (line.upToLastOccurrenceOf (" *", false, false));
                 continue;
             }
+            ++perKind[(size_t) kind];
             const auto& inst = trv::instrument (expectedId - 1);
             EXPECT_EQ (line.trim().upToFirstOccurrenceOf (" ", false, false).getIntValue(), expectedId);
             EXPECT_TRUE (line.contains (inst.name)) << line;
@@ -344,6 +347,7 @@ TEST_F (TrackPageTest, TheInstrumentMenuHoldsEveryInstrumentUnderItsKind)
             ++expectedId;
         }
         EXPECT_EQ (expectedId - 1, trv::kNumInstruments);
+        EXPECT_EQ (std::count (perKind.begin(), perKind.end(), 0), 0);
         EXPECT_EQ (ticks, 2);
     }
 }
