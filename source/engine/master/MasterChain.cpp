@@ -374,15 +374,15 @@ TRV_VECTOR_CLONES void MasterChain::compress (const MasterBuffers& b, int n, con
     // Levels below this are past the knee's foot, where the target is 0, with room to spare for the
     // rounding of the logarithm (a ten-thousandth, some 1e-3 dB).
     const float belowKnee = std::pow (10.0f, (s.threshold - w / 2.0f) / 20.0f) * 0.9999f - 0.0000001f;
-    const auto follow = [&] (float env, float t) {
-        float coef = attackCoef;
-        if (! (env > t))
-            coef = s.glue ? glueRelease (env) : fixedRelease;
-        return t + (env - t) * coef;
+    const auto coefOf = [&] (float env, float t) {
+        if (env > t)
+            return attackCoef;
+        return s.glue ? glueRelease (env) : fixedRelease;
     };
+    const auto follow = [&] (float env, float t) { return t + (env - t) * coefOf (env, t); };
 
     const float* side = source == 0 ? nullptr : source <= 8 ? b.scBuf : b.inMono;
-    float env = compEnv, lowest = 0.0f;
+    float env = compEnv, lowest = 0.0f, held = attackCoef;
     const bool silentDetector = silentMix && (side == nullptr || inlinemath::allZero (side, n));
     if (silentDetector)
     {
@@ -416,12 +416,26 @@ TRV_VECTOR_CLONES void MasterChain::compress (const MasterBuffers& b, int n, con
             for (int i = 0; i < m; ++i)
                 target[i] = targetOf (level[i]);
 
+        // A sample's coefficient waits on the envelope before it (in Glue through a long chain of its own),
+        // yet it seldom differs from the one before. So the envelope steps on with the one before while the
+        // sample's own is worked out beside it, off the envelope's path, and only where the two differ does
+        // the step wait for it: the same steps, in a fraction of the time.
         float gain[compSpan];
-        for (int i = 0; i < m; ++i)
+        for (int i = 0; i < m;)
         {
-            env = follow (env, target[i]);
-            gain[i] = env;
-            lowest = std::min (lowest, env);
+            for (; i < m && std::bit_cast<uint32_t> (coefOf (env, target[i])) == std::bit_cast<uint32_t> (held); ++i)
+            {
+                env = target[i] + (env - target[i]) * held;
+                gain[i] = env;
+                lowest = std::min (lowest, env);
+            }
+            if (i < m)
+            {
+                held = coefOf (env, target[i]);
+                env = target[i] + (env - target[i]) * held;
+                gain[i++] = env;
+                lowest = std::min (lowest, env);
+            }
         }
         if (silentMix)
             continue;
