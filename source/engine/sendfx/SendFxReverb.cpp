@@ -269,11 +269,10 @@ TRV_VECTOR_CLONES void SendFx::reverb (const float* inL, const float* inR, float
 
         // Modulation of lines 0 and 5, in quadrature.
         float angle[maxRun], sn[maxRun], cs[maxRun];
+        double phases[maxRun];
+        sendfx::advancePhase (phase, s.lfoIncrement, phases, m);
         for (int i = 0; i < m; ++i)
-        {
-            sendfx::advancePhase (phase, s.lfoIncrement);
-            angle[i] = (float) (sendfx::twoPi * phase);
-        }
+            angle[i] = (float) (sendfx::twoPi * phases[i]);
         // Without depth the sweep adds nothing to the two delays, whatever its value: the phase runs on, the
         // sines are skipped.
         if (s.modDepth != 0.0f)
