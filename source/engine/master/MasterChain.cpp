@@ -410,7 +410,8 @@ TRV_VECTOR_CLONES void MasterChain::compress (const MasterBuffers& b, int n, con
 
         // A span wholly below the knee has no reduction to aim at: its logarithms can wait.
         float target[compSpan];
-        if (inlinemath::peakOf (level, m) < belowKnee)
+        const bool zeroTargets = inlinemath::peakOf (level, m) < belowKnee;
+        if (zeroTargets)
             std::fill (target, target + m, 0.0f);
         else
             for (int i = 0; i < m; ++i)
@@ -419,16 +420,27 @@ TRV_VECTOR_CLONES void MasterChain::compress (const MasterBuffers& b, int n, con
         // A sample's coefficient waits on the envelope before it (in Glue through a long chain of its own),
         // yet it seldom differs from the one before. So the envelope steps on with the one before while the
         // sample's own is worked out beside it, off the envelope's path, and only where the two differ does
-        // the step wait for it: the same steps, in a fraction of the time.
+        // the step wait for it: the same steps, in a fraction of the time. Towards a target of 0 a step is
+        // 0 + env x coefficient, the product itself unless that is a zero (a -0 turns +0), which the
+        // general step takes.
+        const auto holds = [&] (float t) { return std::bit_cast<uint32_t> (coefOf (env, t)) == std::bit_cast<uint32_t> (held); };
         float gain[compSpan];
         for (int i = 0; i < m;)
         {
-            for (; i < m && std::bit_cast<uint32_t> (coefOf (env, target[i])) == std::bit_cast<uint32_t> (held); ++i)
-            {
-                env = target[i] + (env - target[i]) * held;
-                gain[i] = env;
-                lowest = std::min (lowest, env);
-            }
+            if (zeroTargets)
+                for (; i < m && holds (0.0f) && env * held != 0.0f; ++i)
+                {
+                    env *= held;
+                    gain[i] = env;
+                    lowest = std::min (lowest, env);
+                }
+            else
+                for (; i < m && holds (target[i]); ++i)
+                {
+                    env = target[i] + (env - target[i]) * held;
+                    gain[i] = env;
+                    lowest = std::min (lowest, env);
+                }
             if (i < m)
             {
                 held = coefOf (env, target[i]);

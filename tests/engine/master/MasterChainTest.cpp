@@ -466,6 +466,23 @@ TEST (MasterChain, CompressorIsTheSameInAnyCallSizes)
     }
 }
 
+TEST (MasterChain, EnvelopeReleasingBelowTheKneeComesToRestAtPlusZero)
+{
+    juce::ScopedNoDenormals noDenormals;
+    // A quiet mix, far below the knee, and an envelope some tens of steps from flushing to zero: the step
+    // 0 + env x coefficient turns the flushed -0 to +0, in every mode.
+    for (float mode : { 0.0f, 1.0f, 2.0f, 3.0f, 4.0f })
+    {
+        Rig rig;
+        rig.g[GP::compon] = 1.0f;
+        rig.g[GP::compmode] = mode;
+        rig.chain.compEnv = -1.01f * std::numeric_limits<float>::min();
+        rig.run (std::vector<float> (512, 0.001f));
+        EXPECT_EQ (rig.chain.compEnv, 0.0f) << "mode " << mode;
+        EXPECT_FALSE (std::signbit (rig.chain.compEnv)) << "mode " << mode;
+    }
+}
+
 TEST (MasterChain, GainReductionMeterShowsHalfAtOnceAndZeroWhenOff)
 {
     juce::ScopedNoDenormals noDenormals;
