@@ -423,7 +423,9 @@ TRV_VECTOR_CLONES void MasterChain::compress (const MasterBuffers& b, int n, con
         // the step wait for it: the same steps, in a fraction of the time. Towards a target of 0 a step is
         // 0 + env x coefficient, the product itself unless that is a zero (a -0 turns +0), which the
         // general step takes.
-        const auto holds = [&] (float t) { return std::bit_cast<uint32_t> (coefOf (env, t)) == std::bit_cast<uint32_t> (held); };
+        const auto holds = [&] (float t) {
+            return std::bit_cast<uint32_t> (coefOf (env, t)) == std::bit_cast<uint32_t> (held);
+        };
         float gain[compSpan];
         for (int i = 0; i < m;)
         {
