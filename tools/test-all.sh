@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is needed, then builds and runs every test: optimised, then under the sanitizers.
+# Installs what is needed, then builds and runs every test: optimised, then under the sanitizers; then
+# validates the release VST3 with pluginval (when it is beside the repository) and runs the fuzzers.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
@@ -10,4 +11,5 @@ for preset in release asan; do
   cmake --build --preset "$preset" -j "$JOBS"
   xvfb-run -a ctest --preset "$preset" -j "$JOBS"
 done
+bash tools/pluginval.sh
 bash tools/fuzz.sh

@@ -1,6 +1,7 @@
 // TarvikProcessor: construction, host answers, bus layouts and the audio callback.
 #include "plugin/DrumProcessor.h"
 
+#include "editor/TarvikEditor.h"
 #include "model/DefaultProject.h"
 #include "model/HostParams.h"
 
@@ -212,7 +213,7 @@ void TarvikProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
 
 juce::AudioProcessorEditor* TarvikProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new TarvikEditor (*this);
 }
 
 bool TarvikProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

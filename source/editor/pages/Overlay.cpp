@@ -5,6 +5,7 @@
 #include "editor/Palette.h"
 #include "editor/pages/InterimPage.h"
 #include "editor/pages/SamplesPage.h"
+#include "editor/pages/SeqPage.h"
 #include "model/Instruments.h"
 #include "plugin/DrumProcessor.h"
 
@@ -44,7 +45,7 @@ Overlay::Overlay (Ctx& c, std::function<void (int)> pageCallback) : ctx (c), onP
 {
     // In page-index order; a page that is not built yet shows its interim frame.
     pages.add (new InterimPage (ctx, kPageNames[0]));
-    pages.add (new InterimPage (ctx, kPageNames[1]));
+    pages.add (new SeqPage (ctx));
     pages.add (new InterimPage (ctx, kPageNames[2]));
     pages.add (new InterimPage (ctx, kPageNames[3]));
     pages.add (new InterimPage (ctx, kPageNames[4]));
@@ -103,7 +104,13 @@ void Overlay::mouseDown (const juce::MouseEvent& e)
     }
 
     if (inBar (closeBox ((float) getWidth()), e.position))
+    {
         onPage (-1);
+        return;
+    }
+
+    if (inBar (headerBox ((float) getWidth()), e.position) && onHeader != nullptr)
+        onHeader();
 }
 
 void Overlay::paint (juce::Graphics& g)

@@ -31,6 +31,10 @@ public:
     // Shows the page Ctx::page names, refreshes that page alone and repaints the header when its text changed.
     void refresh() override;
 
+    // A click on the header line: it names the selected track and covers that track's display, so the root
+    // lets it do what a click on that display does (toggle the track's TRACK page).
+    std::function<void()> onHeader;
+
     Page& page (int index) const { return *pages[index]; }
     // The header line as last drawn: "TRACK n   INSTRUMENT".
     const juce::String& header() const { return headerText; }

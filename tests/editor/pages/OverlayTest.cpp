@@ -9,6 +9,8 @@
 #include "editor/Palette.h"
 #include "editor/pages/InterimPage.h"
 #include "editor/pages/Overlay.h"
+#include "editor/pages/SamplesPage.h"
+#include "editor/pages/SeqPage.h"
 
 namespace
 {
@@ -79,7 +81,7 @@ struct OverlayTest : EditorFixture
     }
 };
 
-TEST_F (OverlayTest, NamesItsPagesInTabOrderAndShowsInterimOnesAsNotBuiltYet)
+TEST_F (OverlayTest, NamesItsPagesInTabOrderAndShowsTheUnbuiltOnesAsNotBuiltYet)
 {
     const char* names[] = { "TRACK", "SEQUENCER", "EFFECTS", "MASTER", "SONG", "SAMPLES", "SETTINGS" };
     const char* shorts[] = { "TRK", "SEQ", "FX", "MST", "SNG", "SMP", "SET" };
@@ -88,11 +90,14 @@ TEST_F (OverlayTest, NamesItsPagesInTabOrderAndShowsInterimOnesAsNotBuiltYet)
         EXPECT_STREQ (trvui::kPageNames[i], names[i]);
         EXPECT_STREQ (trvui::kPageShort[i], shorts[i]);
         EXPECT_EQ (host.page (i).getBounds(), juce::Rectangle<int> (10, 40, 1340, 346));
-        if (dynamic_cast<trvui::InterimPage*> (&host.page (i)) == nullptr)
-            continue;
-        EXPECT_EQ (host.page (i).getSections().front().title, names[i]);
-        EXPECT_EQ (host.page (i).getNotes().front().text, "This page is not built yet");
+        if (dynamic_cast<trvui::InterimPage*> (&host.page (i)) != nullptr)
+        {
+            EXPECT_EQ (host.page (i).getSections().front().title, names[i]);
+            EXPECT_EQ (host.page (i).getNotes().front().text, "This page is not built yet");
+        }
     }
+    EXPECT_NE (dynamic_cast<trvui::SeqPage*> (&host.page (1)), nullptr);
+    EXPECT_NE (dynamic_cast<trvui::SamplesPage*> (&host.page (5)), nullptr);
 }
 
 TEST_F (OverlayTest, ShowsOnlyThePageTheContextNames)
