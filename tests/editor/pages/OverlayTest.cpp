@@ -9,7 +9,9 @@
 #include "editor/Palette.h"
 #include "editor/pages/InterimPage.h"
 #include "editor/pages/Overlay.h"
+#include "editor/pages/SamplesPage.h"
 #include "editor/pages/SeqPage.h"
+#include "editor/pages/TrackPage.h"
 
 namespace
 {
@@ -95,7 +97,9 @@ TEST_F (OverlayTest, NamesItsPagesInTabOrderAndShowsTheUnbuiltOnesAsNotBuiltYet)
             EXPECT_EQ (host.page (i).getNotes().front().text, "This page is not built yet");
         }
     }
+    EXPECT_NE (dynamic_cast<trvui::TrackPage*> (&host.page (0)), nullptr);
     EXPECT_NE (dynamic_cast<trvui::SeqPage*> (&host.page (1)), nullptr);
+    EXPECT_NE (dynamic_cast<trvui::SamplesPage*> (&host.page (5)), nullptr);
 }
 
 TEST_F (OverlayTest, ShowsOnlyThePageTheContextNames)
