@@ -5,6 +5,7 @@
 #include "editor/Palette.h"
 #include "editor/pages/InterimPage.h"
 #include "editor/pages/SeqPage.h"
+#include "editor/pages/SongPage.h"
 #include "model/Instruments.h"
 #include "plugin/DrumProcessor.h"
 
@@ -47,7 +48,7 @@ Overlay::Overlay (Ctx& c, std::function<void (int)> pageCallback) : ctx (c), onP
     pages.add (new SeqPage (ctx));
     pages.add (new InterimPage (ctx, kPageNames[2]));
     pages.add (new InterimPage (ctx, kPageNames[3]));
-    pages.add (new InterimPage (ctx, kPageNames[4]));
+    pages.add (new SongPage (ctx));
     pages.add (new InterimPage (ctx, kPageNames[5]));
     pages.add (new InterimPage (ctx, kPageNames[6]));
 

@@ -10,6 +10,7 @@
 #include "editor/pages/InterimPage.h"
 #include "editor/pages/Overlay.h"
 #include "editor/pages/SeqPage.h"
+#include "editor/pages/SongPage.h"
 
 namespace
 {
@@ -96,6 +97,7 @@ TEST_F (OverlayTest, NamesItsPagesInTabOrderAndShowsTheUnbuiltOnesAsNotBuiltYet)
         }
     }
     EXPECT_NE (dynamic_cast<trvui::SeqPage*> (&host.page (1)), nullptr);
+    EXPECT_NE (dynamic_cast<trvui::SongPage*> (&host.page (4)), nullptr);
 }
 
 TEST_F (OverlayTest, ShowsOnlyThePageTheContextNames)
