@@ -63,7 +63,7 @@ int countOf (const trv::Song& s)
     return used (s.slots, s.count);
 }
 
-// entry after the used part; a full list stays as it is.
+// Puts entry after the used part; a full list stays as it is.
 template <typename Entry, size_t slots>
 void append (Entry (&entries)[slots], uint8_t& count, Entry entry)
 {
