@@ -11,6 +11,7 @@
 #include "editor/pages/Overlay.h"
 #include "editor/pages/SamplesPage.h"
 #include "editor/pages/SeqPage.h"
+#include "editor/pages/SongPage.h"
 #include "editor/pages/TrackPage.h"
 
 namespace
@@ -99,6 +100,7 @@ TEST_F (OverlayTest, NamesItsPagesInTabOrderAndShowsTheUnbuiltOnesAsNotBuiltYet)
     }
     EXPECT_NE (dynamic_cast<trvui::TrackPage*> (&host.page (0)), nullptr);
     EXPECT_NE (dynamic_cast<trvui::SeqPage*> (&host.page (1)), nullptr);
+    EXPECT_NE (dynamic_cast<trvui::SongPage*> (&host.page (4)), nullptr);
     EXPECT_NE (dynamic_cast<trvui::SamplesPage*> (&host.page (5)), nullptr);
 }
 
