@@ -132,8 +132,9 @@ void controllerMenuResult (Ctx& ctx, int result)
 
 void showControllerMenu (Ctx& ctx, juce::Component& owner)
 {
+    // The owner is a whole page, so the menu opens at the pointer, by the button that was clicked.
     showMenu (owner, buildControllerMenu (ctx.proc->midiMap),
               whileAlive (owner, [&ctx] (juce::Component&, int result) { controllerMenuResult (ctx, result); }),
-              false);
+              true);
 }
 } // namespace trvui

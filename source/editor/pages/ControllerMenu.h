@@ -32,6 +32,7 @@ juce::PopupMenu buildControllerMenu (const trv::MidiMap& links);
 // Acts on one result: a row or a target starts learning, forgetAll restores the default links; 0 and ids
 // the menu does not hold change nothing.
 void controllerMenuResult (Ctx& ctx, int result);
-// Shows the menu asynchronously from owner; a result arriving after owner is gone is ignored.
+// Shows the menu asynchronously at the pointer, owned by owner (the settings page); a result arriving
+// after owner is gone is ignored.
 void showControllerMenu (Ctx& ctx, juce::Component& owner);
 } // namespace trvui

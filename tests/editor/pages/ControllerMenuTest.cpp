@@ -259,9 +259,9 @@ TEST_F (ControllerMenuTest, ForgettingEveryLinkLeavesTheTrackNotesAndRewritesThe
     }
 }
 
-// Learning a row from MIDI sent through the plug-in: each source links to the next code, the file holds
-// every link made so far, a stray message links nothing, the run ends after eight, and then one of the
-// sources drives its target.
+// Learning a row or one button from MIDI sent through the plug-in: each source links to the next code, the
+// file holds every link made so far, a stray message links nothing, the run ends with the last code, and
+// then one of the sources drives its target.
 TEST_F (ControllerMenuTest, ALearnedRowDrivesItsTargetsFromMidiSentIntoThePlugIn)
 {
     const auto plain = [] (juce::RangedAudioParameter* p) { return p->convertFrom0to1 (p->getValue()); };
@@ -286,6 +286,10 @@ TEST_F (ControllerMenuTest, ALearnedRowDrivesItsTargetsFromMidiSentIntoThePlugIn
           127, [this] { return (float) proc.engine.selTrack.load(); }, 5.0f },
         { "mutes", trvui::ControllerMenuId::muteRow, [] (int i) { return noteOn (60 + i); }, 128 + 60, cc (60, 0), 2,
           100, [&] { return plain (proc.globalParams[GP::mute1 + 2]); }, 1.0f },
+        { "REC", 4301, [] (int) { return cc (64, 127); }, 64, cc (64, 0), 0, 127,
+          [this] { return proc.engine.recording.load() ? 1.0f : 0.0f; }, 1.0f },
+        { "next pattern", 4306, [] (int) { return noteOn (70); }, 128 + 70, cc (70, 0), 0, 100,
+          [this] { return (float) proc.engine.curPattern.load(); }, 1.0f },
     };
     for (const auto& c : cases)
     {
@@ -293,26 +297,29 @@ TEST_F (ControllerMenuTest, ALearnedRowDrivesItsTargetsFromMidiSentIntoThePlugIn
         proc.midiMap.installDefaults();
         controllerFile.deleteFile();
         proc.engine.selTrack.store (2);
+        proc.engine.curPattern.store (0);
+        proc.engine.recording.store (false);
         for (auto& count : proc.engine.hitCount)
             count.store (0);
 
         trvui::controllerMenuResult (ctx, c.result);
         const auto codes = proc.learnQueue;
-        ASSERT_EQ (codes.size(), 8u);
+        ASSERT_EQ (codes.size(), c.result < 1000 ? 8u : 1u);
 
         send ({ c.stray });
         EXPECT_EQ (proc.learnQueue, codes);
         EXPECT_FALSE (controllerFile.exists());
 
         auto links = defaults();
-        for (int i = 0; i < 8; ++i)
+        const int count = (int) codes.size();
+        for (int i = 0; i < count; ++i)
         {
             // A knob streaming on links once: it is sent again with the next control.
             send (i == 0 ? std::vector { c.source (i) } : std::vector { c.source (i - 1), c.source (i) });
             std::erase_if (links, [&] (const auto& link) { return link.second == codes[(size_t) i]; });
             links[c.firstSource + i] = codes[(size_t) i];
             EXPECT_EQ (fileBytes(), fileFor (links)) << "after control " << i;
-            EXPECT_EQ (proc.engine.learn.load(), i < 7);
+            EXPECT_EQ (proc.engine.learn.load(), i < count - 1);
         }
         EXPECT_TRUE (proc.learnQueue.empty());
         EXPECT_TRUE (proc.learnedSources.empty());
