@@ -3,6 +3,7 @@
 
 #include "editor/Ctx.h"
 #include "editor/Palette.h"
+#include "editor/pages/FxPage.h"
 #include "editor/pages/InterimPage.h"
 #include "editor/pages/SeqPage.h"
 #include "model/Instruments.h"
@@ -45,7 +46,7 @@ Overlay::Overlay (Ctx& c, std::function<void (int)> pageCallback) : ctx (c), onP
     // In page-index order; a page that is not built yet shows its interim frame.
     pages.add (new InterimPage (ctx, kPageNames[0]));
     pages.add (new SeqPage (ctx));
-    pages.add (new InterimPage (ctx, kPageNames[2]));
+    pages.add (new FxPage (ctx));
     pages.add (new InterimPage (ctx, kPageNames[3]));
     pages.add (new InterimPage (ctx, kPageNames[4]));
     pages.add (new InterimPage (ctx, kPageNames[5]));
