@@ -7,6 +7,7 @@
 #include "editor/pages/FxPageTables.h"
 #include "model/Names.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace trvui
@@ -15,11 +16,12 @@ namespace
 {
 constexpr int kNumSendTypes = 22;
 
-// The effect a bus runs: its type parameter rounded, halves to even, and clamped to the 22 effects.
+// The effect a bus runs: its type parameter rounded, halves to even, and clamped to the 22 effects
+// before the integer cast, so no value (a NaN included) reaches it out of range.
 int effectType (const Ctx& ctx, int typeParam)
 {
-    const int type = (int) std::nearbyint (ctx.proc->globalRaw[typeParam]->load());
-    return juce::jlimit (0, kNumSendTypes - 1, type);
+    const float type = std::nearbyint (ctx.proc->globalRaw[typeParam]->load());
+    return type > 0.0f ? (int) std::min (type, (float) (kNumSendTypes - 1)) : 0;
 }
 
 juce::String paramCaption (const Ctx& ctx, int typeParam, int j)

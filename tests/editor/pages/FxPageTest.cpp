@@ -233,6 +233,8 @@ TEST_F (FxPageTest, TypeValuesOutsideTheTableRoundAndClamp)
         { 2.5f, "Plate", "SIZE", "Plate: bright and dense, classic on snares." },
         { 3.5f, "Shimmer", "SIZE", "Shimmer: reverb with octave-up feedback." },
         { 13.4f, "Pitch Delay", "TIME", "Pitch Delay: each repeat shifts in pitch." },
+        // Beyond an int: the page clamps before it casts (the box's text is the binding's and not checked).
+        { 3.0e9f, nullptr, "PITCH", "Resonator: tuned comb filters that ring like strings." },
     };
     for (const auto& c : cases)
     {
@@ -241,7 +243,7 @@ TEST_F (FxPageTest, TypeValuesOutsideTheTableRoundAndClamp)
         {
             setBusType (bus, c.raw);
             page.refresh();
-            EXPECT_EQ (shown (typeBox (bus)), c.name);
+            EXPECT_TRUE (c.name == nullptr || shown (typeBox (bus)) == c.name) << shown (typeBox (bus));
             EXPECT_EQ (caption (paramKnob (bus, 0)), c.firstCaption);
             EXPECT_EQ (page.getNotes()[bus == 1 ? 1 : 4].text, c.about);
         }
