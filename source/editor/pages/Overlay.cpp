@@ -3,6 +3,7 @@
 
 #include "editor/Ctx.h"
 #include "editor/Palette.h"
+#include "editor/pages/FxPage.h"
 #include "editor/pages/InterimPage.h"
 #include "editor/pages/SamplesPage.h"
 #include "editor/pages/SeqPage.h"
@@ -48,7 +49,7 @@ Overlay::Overlay (Ctx& c, std::function<void (int)> pageCallback) : ctx (c), onP
     // In page-index order; a page that is not built yet shows its interim frame.
     pages.add (new TrackPage (ctx, onPage));
     pages.add (new SeqPage (ctx));
-    pages.add (new InterimPage (ctx, kPageNames[2]));
+    pages.add (new FxPage (ctx));
     pages.add (new InterimPage (ctx, kPageNames[3]));
     pages.add (new SongPage (ctx));
     pages.add (new SamplesPage (ctx));

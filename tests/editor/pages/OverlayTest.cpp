@@ -7,6 +7,7 @@
 
 #include "editor/EditorFixture.h"
 #include "editor/Palette.h"
+#include "editor/pages/FxPage.h"
 #include "editor/pages/InterimPage.h"
 #include "editor/pages/Overlay.h"
 #include "editor/pages/SamplesPage.h"
@@ -100,6 +101,7 @@ TEST_F (OverlayTest, NamesItsPagesInTabOrderAndShowsTheUnbuiltOnesAsNotBuiltYet)
     }
     EXPECT_NE (dynamic_cast<trvui::TrackPage*> (&host.page (0)), nullptr);
     EXPECT_NE (dynamic_cast<trvui::SeqPage*> (&host.page (1)), nullptr);
+    EXPECT_NE (dynamic_cast<trvui::FxPage*> (&host.page (2)), nullptr);
     EXPECT_NE (dynamic_cast<trvui::SongPage*> (&host.page (4)), nullptr);
     EXPECT_NE (dynamic_cast<trvui::SamplesPage*> (&host.page (5)), nullptr);
 }

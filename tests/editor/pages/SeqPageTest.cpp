@@ -8,20 +8,19 @@
 #include <utility>
 #include <vector>
 
-#include "editor/EditorFixture.h"
 #include "editor/Knob.h"
 #include "editor/MenuItems.h"
 #include "editor/pages/Btn.h"
 #include "editor/pages/ChoiceBox.h"
 #include "editor/pages/LockList.h"
 #include "editor/pages/Overlay.h"
+#include "editor/pages/PageFixture.h"
 #include "editor/pages/SeqPage.h"
 #include "model/Instruments.h"
 #include "model/Names.h"
 
 namespace
 {
-const juce::Point<int> kPageOrigin { 30, 86 };
 constexpr int kPattern = 5, kTrack = 2, kStep = 4;
 
 bool sameStep (const trv::Step& a, const trv::Step& b)
@@ -45,86 +44,15 @@ bool sameSeq (const trv::TrackSeq& a, const trv::TrackSeq& b)
     return true;
 }
 
-// A mouse gesture on the control under a page point: a click, a horizontal drag by amount units, or
-// amount wheel notches (positive ones move a choice box to the next entry).
-struct Gesture
-{
-    enum Kind
-    {
-        Click,
-        Drag,
-        Wheel
-    } kind;
-    int amount = 0;
-};
-
-class SeqPageTest : public EditorFixture
+class SeqPageTest : public PageFixture<trvui::SeqPage>
 {
 protected:
-    SeqPageTest()
-    {
-        place (page, { kPageOrigin.x, kPageOrigin.y, 1340, 346 });
-        engine().curPattern.store (kPattern);
-        ctx.selectTrack (kTrack);
-        page.refresh();
-    }
+    SeqPageTest() : PageFixture (kPattern, kTrack) {}
 
     trv::DrumEngine& engine() { return proc.engine; }
     trv::Pattern& livePattern() { return proc.project->patterns[kPattern]; }
     trv::TrackSeq& liveTrack() { return livePattern().tracks[kTrack]; }
     trv::Step& liveStep (int i = kStep) { return liveTrack().steps[i]; }
-
-    juce::Component& at (juce::Point<int> p)
-    {
-        auto* c = page.getComponentAt (p);
-        EXPECT_NE (c, &page) << "no control at " << p.toString();
-        return *c;
-    }
-
-    void perform (juce::Point<int> p, Gesture g)
-    {
-        auto& c = at (p);
-        const auto face = (p + kPageOrigin).toFloat();
-        if (g.kind == Gesture::Click)
-            click (c, face);
-        else if (g.kind == Gesture::Drag)
-        {
-            down (c, face);
-            drag (c, face + juce::Point<float> ((float) g.amount, 0.0f));
-            up (c, face + juce::Point<float> ((float) g.amount, 0.0f));
-        }
-        else
-            for (int i = 0; i < std::abs (g.amount); ++i)
-                wheel (c, face, g.amount > 0 ? -1.0f : 1.0f);
-        page.refresh();
-    }
-
-    // The value text a knob or choice box shows, or whether a button is lit.
-    juce::String shown (juce::Point<int> p)
-    {
-        auto& c = at (p);
-        if (auto* k = dynamic_cast<trvui::Knob*> (&c))
-            return k->bind.text (k->bind.get());
-        if (auto* box = dynamic_cast<trvui::ChoiceBox*> (&c))
-            return box->valueText();
-        if (auto* b = dynamic_cast<trvui::Btn*> (&c))
-            return b->isLit() ? "lit" : "unlit";
-        return {};
-    }
-
-    juce::String caption (juce::Point<int> p)
-    {
-        auto& c = at (p);
-        if (auto* k = dynamic_cast<trvui::Knob*> (&c))
-            return k->bind.label();
-        if (auto* box = dynamic_cast<trvui::ChoiceBox*> (&c))
-            return box->caption();
-        if (auto* b = dynamic_cast<trvui::Btn*> (&c))
-            return b->caption();
-        return {};
-    }
-
-    trvui::SeqPage page { ctx };
 };
 
 // Page points of the controls.
@@ -593,13 +521,7 @@ TEST_F (SeqPageTest, AStepBeyondTheTrackLengthIsEditedAsPicked)
 
 TEST_F (SeqPageTest, NotesSayWhatTheGeneratorsAndPerformanceControlsDo)
 {
-    const struct
-    {
-        juce::Rectangle<int> box;
-        float size;
-        bool bright;
-        const char* text;
-    } notes[] = {
+    expectNotes ({
         { { 438, 112, 100, 14 }, 10.5f, true, "RANDOM" },
         { { 628, 112, 100, 14 }, 10.5f, true, "EUCLIDEAN" },
         { { 438, 214, 400, 122 }, 11.5f, false,
@@ -611,17 +533,7 @@ TEST_F (SeqPageTest, NotesSayWhatTheGeneratorsAndPerformanceControlsDo)
           "FILL plays steps whose condition is Fill, plus rolls, builds, stutters, random hits or a drop.\nSTEP LOOP "
           "repeats a slice of the pattern while the pattern keeps running underneath, so it drops back in on time.\n"
           "CHANCE scales the probability of every step at once." },
-    };
-    const auto& shownNotes = page.getNotes();
-    ASSERT_EQ (shownNotes.size(), std::size (notes));
-    for (size_t i = 0; i < shownNotes.size(); ++i)
-    {
-        SCOPED_TRACE (notes[i].text);
-        EXPECT_EQ (shownNotes[i].box, notes[i].box);
-        EXPECT_EQ (shownNotes[i].size, notes[i].size);
-        EXPECT_EQ (shownNotes[i].bright, notes[i].bright);
-        EXPECT_EQ (shownNotes[i].text, notes[i].text);
-    }
+    });
     const juce::Rectangle<int> boxes[] = { { 0, 0, 420, 346 }, { 428, 0, 420, 346 }, { 856, 0, 484, 346 } };
     ASSERT_EQ (page.getSections().size(), std::size (boxes));
     for (size_t i = 0; i < std::size (boxes); ++i)
@@ -632,16 +544,7 @@ TEST_F (SeqPageTest, NotesSayWhatTheGeneratorsAndPerformanceControlsDo)
 TEST_F (SeqPageTest, APollRepaintsOnlyWhatChanged)
 {
     page.refresh();
-    std::vector<std::pair<juce::Component*, int*>> counted { { &page, &countRepaints (page) } };
-    for (auto* c : page.getChildren())
-        counted.push_back ({ c, &countRepaints (*c) });
-    const auto repainted = [&] {
-        juce::Array<juce::Component*> list;
-        for (auto& [c, n] : counted)
-            if (std::exchange (*n, 0) > 0)
-                list.add (c);
-        return list;
-    };
+    watchRepaints();
 
     repainted();
     page.refresh();
@@ -658,8 +561,6 @@ TEST_F (SeqPageTest, APollRepaintsOnlyWhatChanged)
     EXPECT_TRUE (list.contains (&page));
     EXPECT_FALSE (list.contains (&at (kTrackLen)));
     EXPECT_FALSE (list.contains (&at (kSwing)));
-    for (auto& [c, n] : counted)
-        stopCounting (*c);
 }
 
 // Each choice box offers its whole list, the current entry ticked; choosing an entry sets that index.
