@@ -4,7 +4,11 @@
 #include "editor/Ctx.h"
 #include "editor/Palette.h"
 #include "editor/pages/InterimPage.h"
+<<<<<<< HEAD
 #include "editor/pages/SeqPage.h"
+=======
+#include "editor/pages/SamplesPage.h"
+>>>>>>> h-psamples
 #include "model/Instruments.h"
 #include "plugin/DrumProcessor.h"
 
@@ -48,7 +52,7 @@ Overlay::Overlay (Ctx& c, std::function<void (int)> pageCallback) : ctx (c), onP
     pages.add (new InterimPage (ctx, kPageNames[2]));
     pages.add (new InterimPage (ctx, kPageNames[3]));
     pages.add (new InterimPage (ctx, kPageNames[4]));
-    pages.add (new InterimPage (ctx, kPageNames[5]));
+    pages.add (new SamplesPage (ctx));
     pages.add (new InterimPage (ctx, kPageNames[6]));
 
     for (auto* p : pages)

@@ -9,6 +9,7 @@
 #include "editor/Palette.h"
 #include "editor/pages/InterimPage.h"
 #include "editor/pages/Overlay.h"
+#include "editor/pages/SamplesPage.h"
 #include "editor/pages/SeqPage.h"
 
 namespace
@@ -96,6 +97,7 @@ TEST_F (OverlayTest, NamesItsPagesInTabOrderAndShowsTheUnbuiltOnesAsNotBuiltYet)
         }
     }
     EXPECT_NE (dynamic_cast<trvui::SeqPage*> (&host.page (1)), nullptr);
+    EXPECT_NE (dynamic_cast<trvui::SamplesPage*> (&host.page (5)), nullptr);
 }
 
 TEST_F (OverlayTest, ShowsOnlyThePageTheContextNames)
