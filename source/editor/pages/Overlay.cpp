@@ -4,11 +4,8 @@
 #include "editor/Ctx.h"
 #include "editor/Palette.h"
 #include "editor/pages/InterimPage.h"
-<<<<<<< HEAD
-#include "editor/pages/SeqPage.h"
-=======
 #include "editor/pages/SamplesPage.h"
->>>>>>> h-psamples
+#include "editor/pages/SeqPage.h"
 #include "model/Instruments.h"
 #include "plugin/DrumProcessor.h"
 
