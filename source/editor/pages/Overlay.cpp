@@ -6,6 +6,7 @@
 #include "editor/pages/InterimPage.h"
 #include "editor/pages/SamplesPage.h"
 #include "editor/pages/SeqPage.h"
+#include "editor/pages/SettingsPage.h"
 #include "model/Instruments.h"
 #include "plugin/DrumProcessor.h"
 
@@ -50,7 +51,7 @@ Overlay::Overlay (Ctx& c, std::function<void (int)> pageCallback) : ctx (c), onP
     pages.add (new InterimPage (ctx, kPageNames[3]));
     pages.add (new InterimPage (ctx, kPageNames[4]));
     pages.add (new SamplesPage (ctx));
-    pages.add (new InterimPage (ctx, kPageNames[6]));
+    pages.add (new SettingsPage (ctx));
 
     for (auto* p : pages)
     {

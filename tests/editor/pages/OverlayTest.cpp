@@ -11,6 +11,7 @@
 #include "editor/pages/Overlay.h"
 #include "editor/pages/SamplesPage.h"
 #include "editor/pages/SeqPage.h"
+#include "editor/pages/SettingsPage.h"
 
 namespace
 {
@@ -98,6 +99,7 @@ TEST_F (OverlayTest, NamesItsPagesInTabOrderAndShowsTheUnbuiltOnesAsNotBuiltYet)
     }
     EXPECT_NE (dynamic_cast<trvui::SeqPage*> (&host.page (1)), nullptr);
     EXPECT_NE (dynamic_cast<trvui::SamplesPage*> (&host.page (5)), nullptr);
+    EXPECT_NE (dynamic_cast<trvui::SettingsPage*> (&host.page (6)), nullptr);
 }
 
 TEST_F (OverlayTest, ShowsOnlyThePageTheContextNames)
