@@ -79,7 +79,9 @@ TEST_F (SamplesPageTest, BuildsItsControlsAtTheirPlacesWithTheirTexts)
         ASSERT_NE (found, nullptr);
         EXPECT_EQ (found->getProperties()["help"].toString(), c.help);
         if (std::strlen (c.caption) > 0)
+        {
             EXPECT_EQ (button (c.box)->caption(), c.caption);
+        }
     }
     EXPECT_NE (control<trvui::PoolView> ({ 8, 22, 884, 318 }), nullptr);
 
