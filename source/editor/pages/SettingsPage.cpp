@@ -6,6 +6,7 @@
 #include "editor/Palette.h"
 #include "editor/ProjectCopies.h"
 #include "editor/pages/Btn.h"
+#include "editor/pages/ControllerMenu.h"
 #include "model/DefaultProject.h"
 #include "plugin/ParamWrite.h"
 
@@ -166,7 +167,10 @@ void SettingsPage::commitName()
     trv::setKitName (kit, text.toRawUTF8());
 }
 
-void SettingsPage::controllerMenu() {}
+void SettingsPage::controllerMenu()
+{
+    showControllerMenu (ctx, *this);
+}
 
 void SettingsPage::newProject()
 {
