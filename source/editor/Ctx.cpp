@@ -85,11 +85,24 @@ Bind fromDef (const trv::PDef& d)
 
 Ctx::Ctx (TarvikProcessor& processor) : proc (&processor), engine (&processor.engine)
 {
-    openFile = [this] (const juce::String& title, const juce::String& filter, FileAnswer answer)
+    const auto chooserIn = [this] (int mode)
     {
-        chooser = std::make_unique<juce::FileChooser> (title, juce::File(), filter);
-        chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                              [answer = std::move (answer)] (const juce::FileChooser& fc) { answer (fc.getResult()); });
+        return [this, mode] (const juce::String& title, const juce::File& start, const juce::String& filter, FileAnswer answer)
+        {
+            chooser = std::make_unique<juce::FileChooser> (title, start, filter);
+            chooser->launchAsync (mode | juce::FileBrowserComponent::canSelectFiles,
+                                  [answer = std::move (answer)] (const juce::FileChooser& fc) { answer (fc.getResult()); });
+        };
+    };
+    openFile = chooserIn (juce::FileBrowserComponent::openMode);
+    saveFile = chooserIn (juce::FileBrowserComponent::saveMode);
+    confirm = [] (const juce::String& title, const juce::String& question, const juce::String& action,
+                  std::function<void (bool)> answer)
+    {
+        juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, title, question, action, "Cancel",
+                                            nullptr,
+                                            juce::ModalCallbackFunction::create ([answer = std::move (answer)] (int result)
+                                                                                 { answer (result == 1); }));
     };
 }
 

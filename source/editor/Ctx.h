@@ -54,11 +54,19 @@ public:
     juce::uint32 valueTime = 0;
     juce::uint32 toastTime = 0;
     std::unique_ptr<juce::FileChooser> chooser;
-    // Asks for one existing file and answers later on the message thread, with an empty file when nothing
-    // was chosen. The default launches a native chooser held in chooser (replacing the one before); a test
-    // puts its own answer here.
+    // Ask for one existing file (openFile) or a file to write (saveFile), starting at start (a folder or a
+    // file; none when empty), and answer later on the message thread, with an empty file when nothing was
+    // chosen. saveFile does not warn about an existing file: the caller works out the file it really writes
+    // and asks through confirm. The defaults launch a native chooser held in chooser (replacing the one
+    // before); a test puts its own answers here.
     using FileAnswer = std::function<void (const juce::File&)>;
-    std::function<void (const juce::String& title, const juce::String& filter, FileAnswer answer)> openFile;
+    using FileRequest =
+        std::function<void (const juce::String& title, const juce::File& start, const juce::String& filter, FileAnswer answer)>;
+    FileRequest openFile, saveFile;
+    // Asks a yes-or-no question (yes being the button named action) and answers later, true for yes.
+    std::function<void (const juce::String& title, const juce::String& question, const juce::String& action,
+                        std::function<void (bool)> answer)>
+        confirm;
     int shownTrack = -1;
 
     // Message slots of the display.

@@ -7,6 +7,7 @@
 #include "editor/pages/InterimPage.h"
 #include "editor/pages/SamplesPage.h"
 #include "editor/pages/SeqPage.h"
+#include "editor/pages/SettingsPage.h"
 #include "editor/pages/SongPage.h"
 #include "editor/pages/TrackPage.h"
 #include "model/Instruments.h"
@@ -53,7 +54,7 @@ Overlay::Overlay (Ctx& c, std::function<void (int)> pageCallback) : ctx (c), onP
     pages.add (new InterimPage (ctx, kPageNames[3]));
     pages.add (new SongPage (ctx));
     pages.add (new SamplesPage (ctx));
-    pages.add (new InterimPage (ctx, kPageNames[6]));
+    pages.add (new SettingsPage (ctx));
 
     for (auto* p : pages)
     {

@@ -60,7 +60,7 @@ juce::String sampleFileFilter (Ctx& ctx)
 
 void loadSampleDialog (Ctx& ctx, int slot, bool assign)
 {
-    ctx.openFile ("Load a sample", sampleFileFilter (ctx),
+    ctx.openFile ("Load a sample", juce::File(), sampleFileFilter (ctx),
                   [&ctx, slot, assign] (const juce::File& file) { takeSampleFile (ctx, file, slot, assign); });
 }
 } // namespace trvui

@@ -12,6 +12,7 @@
 #include "editor/pages/Overlay.h"
 #include "editor/pages/SamplesPage.h"
 #include "editor/pages/SeqPage.h"
+#include "editor/pages/SettingsPage.h"
 #include "editor/pages/SongPage.h"
 #include "editor/pages/TrackPage.h"
 
@@ -104,6 +105,7 @@ TEST_F (OverlayTest, NamesItsPagesInTabOrderAndShowsTheUnbuiltOnesAsNotBuiltYet)
     EXPECT_NE (dynamic_cast<trvui::FxPage*> (&host.page (2)), nullptr);
     EXPECT_NE (dynamic_cast<trvui::SongPage*> (&host.page (4)), nullptr);
     EXPECT_NE (dynamic_cast<trvui::SamplesPage*> (&host.page (5)), nullptr);
+    EXPECT_NE (dynamic_cast<trvui::SettingsPage*> (&host.page (6)), nullptr);
 }
 
 TEST_F (OverlayTest, ShowsOnlyThePageTheContextNames)

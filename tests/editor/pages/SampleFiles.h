@@ -36,7 +36,8 @@ struct ChooserStub
 {
     explicit ChooserStub (trvui::Ctx& ctx)
     {
-        ctx.openFile = [this] (const juce::String& t, const juce::String& f, trvui::Ctx::FileAnswer done)
+        ctx.openFile = [this] (const juce::String& t, const juce::File&, const juce::String& f,
+                               trvui::Ctx::FileAnswer done)
         {
             ++requests;
             title = t;

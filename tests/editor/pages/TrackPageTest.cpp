@@ -807,7 +807,7 @@ TEST_F (TrackPageTest, LoadPutsAFileIntoTheFirstEmptySlotAndOnTheTrack)
     writeTestWav (wav);
     juce::File answer = wav;
     juce::String askedTitle;
-    ctx.openFile = [&] (const juce::String& title, const juce::String&, trvui::Ctx::FileAnswer reply)
+    ctx.openFile = [&] (const juce::String& title, const juce::File&, const juce::String&, trvui::Ctx::FileAnswer reply)
     {
         askedTitle = title;
         reply (answer);
