@@ -4,6 +4,7 @@
 #include "editor/Ctx.h"
 #include "editor/Palette.h"
 #include "editor/pages/InterimPage.h"
+#include "editor/pages/MasterPage.h"
 #include "editor/pages/SeqPage.h"
 #include "model/Instruments.h"
 #include "plugin/DrumProcessor.h"
@@ -46,7 +47,7 @@ Overlay::Overlay (Ctx& c, std::function<void (int)> pageCallback) : ctx (c), onP
     pages.add (new InterimPage (ctx, kPageNames[0]));
     pages.add (new SeqPage (ctx));
     pages.add (new InterimPage (ctx, kPageNames[2]));
-    pages.add (new InterimPage (ctx, kPageNames[3]));
+    pages.add (new MasterPage (ctx));
     pages.add (new InterimPage (ctx, kPageNames[4]));
     pages.add (new InterimPage (ctx, kPageNames[5]));
     pages.add (new InterimPage (ctx, kPageNames[6]));

@@ -8,6 +8,7 @@
 #include "editor/EditorFixture.h"
 #include "editor/Palette.h"
 #include "editor/pages/InterimPage.h"
+#include "editor/pages/MasterPage.h"
 #include "editor/pages/Overlay.h"
 #include "editor/pages/SeqPage.h"
 
@@ -96,6 +97,7 @@ TEST_F (OverlayTest, NamesItsPagesInTabOrderAndShowsTheUnbuiltOnesAsNotBuiltYet)
         }
     }
     EXPECT_NE (dynamic_cast<trvui::SeqPage*> (&host.page (1)), nullptr);
+    EXPECT_NE (dynamic_cast<trvui::MasterPage*> (&host.page (3)), nullptr);
 }
 
 TEST_F (OverlayTest, ShowsOnlyThePageTheContextNames)

@@ -8,20 +8,19 @@
 #include <utility>
 #include <vector>
 
-#include "editor/EditorFixture.h"
 #include "editor/Knob.h"
 #include "editor/MenuItems.h"
 #include "editor/pages/Btn.h"
 #include "editor/pages/ChoiceBox.h"
 #include "editor/pages/LockList.h"
 #include "editor/pages/Overlay.h"
+#include "editor/pages/PageDriver.h"
 #include "editor/pages/SeqPage.h"
 #include "model/Instruments.h"
 #include "model/Names.h"
 
 namespace
 {
-const juce::Point<int> kPageOrigin { 30, 86 };
 constexpr int kPattern = 5, kTrack = 2, kStep = 4;
 
 bool sameStep (const trv::Step& a, const trv::Step& b)
@@ -45,25 +44,12 @@ bool sameSeq (const trv::TrackSeq& a, const trv::TrackSeq& b)
     return true;
 }
 
-// A mouse gesture on the control under a page point: a click, a horizontal drag by amount units, or
-// amount wheel notches (positive ones move a choice box to the next entry).
-struct Gesture
-{
-    enum Kind
-    {
-        Click,
-        Drag,
-        Wheel
-    } kind;
-    int amount = 0;
-};
-
-class SeqPageTest : public EditorFixture
+class SeqPageTest : public PageDriver
 {
 protected:
     SeqPageTest()
     {
-        place (page, { kPageOrigin.x, kPageOrigin.y, 1340, 346 });
+        show (page);
         engine().curPattern.store (kPattern);
         ctx.selectTrack (kTrack);
         page.refresh();
@@ -73,56 +59,6 @@ protected:
     trv::Pattern& livePattern() { return proc.project->patterns[kPattern]; }
     trv::TrackSeq& liveTrack() { return livePattern().tracks[kTrack]; }
     trv::Step& liveStep (int i = kStep) { return liveTrack().steps[i]; }
-
-    juce::Component& at (juce::Point<int> p)
-    {
-        auto* c = page.getComponentAt (p);
-        EXPECT_NE (c, &page) << "no control at " << p.toString();
-        return *c;
-    }
-
-    void perform (juce::Point<int> p, Gesture g)
-    {
-        auto& c = at (p);
-        const auto face = (p + kPageOrigin).toFloat();
-        if (g.kind == Gesture::Click)
-            click (c, face);
-        else if (g.kind == Gesture::Drag)
-        {
-            down (c, face);
-            drag (c, face + juce::Point<float> ((float) g.amount, 0.0f));
-            up (c, face + juce::Point<float> ((float) g.amount, 0.0f));
-        }
-        else
-            for (int i = 0; i < std::abs (g.amount); ++i)
-                wheel (c, face, g.amount > 0 ? -1.0f : 1.0f);
-        page.refresh();
-    }
-
-    // The value text a knob or choice box shows, or whether a button is lit.
-    juce::String shown (juce::Point<int> p)
-    {
-        auto& c = at (p);
-        if (auto* k = dynamic_cast<trvui::Knob*> (&c))
-            return k->bind.text (k->bind.get());
-        if (auto* box = dynamic_cast<trvui::ChoiceBox*> (&c))
-            return box->valueText();
-        if (auto* b = dynamic_cast<trvui::Btn*> (&c))
-            return b->isLit() ? "lit" : "unlit";
-        return {};
-    }
-
-    juce::String caption (juce::Point<int> p)
-    {
-        auto& c = at (p);
-        if (auto* k = dynamic_cast<trvui::Knob*> (&c))
-            return k->bind.label();
-        if (auto* box = dynamic_cast<trvui::ChoiceBox*> (&c))
-            return box->caption();
-        if (auto* b = dynamic_cast<trvui::Btn*> (&c))
-            return b->caption();
-        return {};
-    }
 
     trvui::SeqPage page { ctx };
 };
