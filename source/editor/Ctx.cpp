@@ -83,7 +83,15 @@ Bind fromDef (const trv::PDef& d)
 }
 } // namespace
 
-Ctx::Ctx (TarvikProcessor& processor) : proc (&processor), engine (&processor.engine) {}
+Ctx::Ctx (TarvikProcessor& processor) : proc (&processor), engine (&processor.engine)
+{
+    openFile = [this] (const juce::String& title, const juce::String& filter, FileAnswer answer)
+    {
+        chooser = std::make_unique<juce::FileChooser> (title, juce::File(), filter);
+        chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                              [answer = std::move (answer)] (const juce::FileChooser& fc) { answer (fc.getResult()); });
+    };
+}
 
 Ctx::~Ctx() = default;
 

@@ -54,6 +54,11 @@ public:
     juce::uint32 valueTime = 0;
     juce::uint32 toastTime = 0;
     std::unique_ptr<juce::FileChooser> chooser;
+    // Asks for one existing file and answers later on the message thread, with an empty file when nothing
+    // was chosen. The default launches a native chooser held in chooser (replacing the one before); a test
+    // puts its own answer here.
+    using FileAnswer = std::function<void (const juce::File&)>;
+    std::function<void (const juce::String& title, const juce::String& filter, FileAnswer answer)> openFile;
     int shownTrack = -1;
 
     // Message slots of the display.

@@ -5,6 +5,7 @@
 #include "editor/Palette.h"
 #include "editor/pages/InterimPage.h"
 #include "editor/pages/MasterPage.h"
+#include "editor/pages/SamplesPage.h"
 #include "editor/pages/SeqPage.h"
 #include "model/Instruments.h"
 #include "plugin/DrumProcessor.h"
@@ -49,7 +50,7 @@ Overlay::Overlay (Ctx& c, std::function<void (int)> pageCallback) : ctx (c), onP
     pages.add (new InterimPage (ctx, kPageNames[2]));
     pages.add (new MasterPage (ctx));
     pages.add (new InterimPage (ctx, kPageNames[4]));
-    pages.add (new InterimPage (ctx, kPageNames[5]));
+    pages.add (new SamplesPage (ctx));
     pages.add (new InterimPage (ctx, kPageNames[6]));
 
     for (auto* p : pages)

@@ -16,8 +16,9 @@ namespace trv
 // multiple X of u and x + step rounds to (X + D) u, D being the integer nearest step / u, so a run of sums
 // that stays inside the binade is one multiplication. The sum that leaves the binade is done as it is. A
 // step exactly half-way between two multiples rounds by the parity of X and is done one at a time.
+// Given `each`, every result is kept there too: inside a binade they are steps on x's bits.
 template <typename T>
-int addWithinUnit (T& x, T step, int count) noexcept
+int addWithinUnit (T& x, T step, int count, T* each = nullptr) noexcept
 {
     static_assert (std::is_same_v<T, float> || std::is_same_v<T, double>);
     using Bits = std::conditional_t<std::is_same_v<T, float>, uint32_t, uint64_t>;
@@ -27,7 +28,11 @@ int addWithinUnit (T& x, T step, int count) noexcept
     constexpr int64_t top = bottom << 1;                         // X of the next binade's lowest value
 
     if (step == T (0))
+    {
+        if (each != nullptr)
+            std::fill (each, each + count, x);
         return count;
+    }
     const bool up = step > T (0);
     int done = 0;
     while (done < count)
@@ -60,6 +65,16 @@ int addWithinUnit (T& x, T step, int count) noexcept
         }
         if (m > 0)
         {
+            if (each != nullptr)
+            {
+                const Bits move = (Bits) (up ? whole : -whole); // modulo 2^bits: the sums wrap back
+                Bits at = bits;
+                for (int64_t j = 0; j < m; ++j)
+                {
+                    at += move;
+                    each[done + j] = std::bit_cast<T> (at);
+                }
+            }
             mantissa += up ? m * whole : -m * whole;
             x = std::bit_cast<T> ((Bits) (((Bits) exponent << fraction) | (Bits) (mantissa - bottom)));
             done += (int) m;
@@ -69,6 +84,8 @@ int addWithinUnit (T& x, T step, int count) noexcept
         if (! (next >= T (0) && next < T (1)))
             return done;
         x = next;
+        if (each != nullptr)
+            each[done] = next;
         ++done;
     }
     return done;

@@ -374,15 +374,15 @@ TRV_VECTOR_CLONES void MasterChain::compress (const MasterBuffers& b, int n, con
     // Levels below this are past the knee's foot, where the target is 0, with room to spare for the
     // rounding of the logarithm (a ten-thousandth, some 1e-3 dB).
     const float belowKnee = std::pow (10.0f, (s.threshold - w / 2.0f) / 20.0f) * 0.9999f - 0.0000001f;
-    const auto follow = [&] (float env, float t) {
-        float coef = attackCoef;
-        if (! (env > t))
-            coef = s.glue ? glueRelease (env) : fixedRelease;
-        return t + (env - t) * coef;
+    const auto coefOf = [&] (float env, float t) {
+        if (env > t)
+            return attackCoef;
+        return s.glue ? glueRelease (env) : fixedRelease;
     };
+    const auto follow = [&] (float env, float t) { return t + (env - t) * coefOf (env, t); };
 
     const float* side = source == 0 ? nullptr : source <= 8 ? b.scBuf : b.inMono;
-    float env = compEnv, lowest = 0.0f;
+    float env = compEnv, lowest = 0.0f, held = attackCoef;
     const bool silentDetector = silentMix && (side == nullptr || inlinemath::allZero (side, n));
     if (silentDetector)
     {
@@ -410,18 +410,46 @@ TRV_VECTOR_CLONES void MasterChain::compress (const MasterBuffers& b, int n, con
 
         // A span wholly below the knee has no reduction to aim at: its logarithms can wait.
         float target[compSpan];
-        if (inlinemath::peakOf (level, m) < belowKnee)
+        const bool zeroTargets = inlinemath::peakOf (level, m) < belowKnee;
+        if (zeroTargets)
             std::fill (target, target + m, 0.0f);
         else
             for (int i = 0; i < m; ++i)
                 target[i] = targetOf (level[i]);
 
+        // A sample's coefficient waits on the envelope before it (in Glue through a long chain of its own),
+        // yet it seldom differs from the one before. So the envelope steps on with the one before while the
+        // sample's own is worked out beside it, off the envelope's path, and only where the two differ does
+        // the step wait for it: the same steps, in a fraction of the time. Towards a target of 0 a step is
+        // 0 + env x coefficient, the product itself unless that is a zero (a -0 turns +0), which the
+        // general step takes.
+        const auto holds = [&] (float t) {
+            return std::bit_cast<uint32_t> (coefOf (env, t)) == std::bit_cast<uint32_t> (held);
+        };
         float gain[compSpan];
-        for (int i = 0; i < m; ++i)
+        for (int i = 0; i < m;)
         {
-            env = follow (env, target[i]);
-            gain[i] = env;
-            lowest = std::min (lowest, env);
+            if (zeroTargets)
+                for (; i < m && holds (0.0f) && env * held != 0.0f; ++i)
+                {
+                    env *= held;
+                    gain[i] = env;
+                    lowest = std::min (lowest, env);
+                }
+            else
+                for (; i < m && holds (target[i]); ++i)
+                {
+                    env = target[i] + (env - target[i]) * held;
+                    gain[i] = env;
+                    lowest = std::min (lowest, env);
+                }
+            if (i < m)
+            {
+                held = coefOf (env, target[i]);
+                env = target[i] + (env - target[i]) * held;
+                gain[i++] = env;
+                lowest = std::min (lowest, env);
+            }
         }
         if (silentMix)
             continue;

@@ -78,6 +78,21 @@ inline void advancePhase (T& phase, T increment, int count) noexcept
     }
 }
 
+// The same, each phase it passes kept in `each`.
+template <typename T>
+inline void advancePhase (T& phase, T increment, T* each, int count) noexcept
+{
+    for (int i = 0; i < count;)
+    {
+        i += addWithinUnit (phase, increment, count - i, each + i);
+        if (i < count)
+        {
+            advancePhase (phase, increment);
+            each[i++] = phase;
+        }
+    }
+}
+
 // phase += step, then phase minus floor (phase), `count` times, as the one-at-a-time loop leaves it.
 inline void wrapPhase (float& phase, float step, int count) noexcept
 {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include "engine/dsp/InlineMath.h"
 #include "engine/sendfx/SendFxBlocks.h"
@@ -134,6 +135,73 @@ namespace
                     lastOut[c][perGroup * g + s] = y1[s][c][g];
                 }
     }
+
+    using Lines = float __attribute__ ((vector_size (32))); // one float of each of the eight lines
+
+    // Eight rows of eight floats turned into eight columns, in place.
+    [[gnu::always_inline]] inline void transpose (Lines* r) noexcept
+    {
+        using Index = int32_t __attribute__ ((vector_size (32)));
+        const Lines t0 = __builtin_shuffle (r[0], r[1], Index { 0, 8, 1, 9, 4, 12, 5, 13 });
+        const Lines t1 = __builtin_shuffle (r[0], r[1], Index { 2, 10, 3, 11, 6, 14, 7, 15 });
+        const Lines t2 = __builtin_shuffle (r[2], r[3], Index { 0, 8, 1, 9, 4, 12, 5, 13 });
+        const Lines t3 = __builtin_shuffle (r[2], r[3], Index { 2, 10, 3, 11, 6, 14, 7, 15 });
+        const Lines t4 = __builtin_shuffle (r[4], r[5], Index { 0, 8, 1, 9, 4, 12, 5, 13 });
+        const Lines t5 = __builtin_shuffle (r[4], r[5], Index { 2, 10, 3, 11, 6, 14, 7, 15 });
+        const Lines t6 = __builtin_shuffle (r[6], r[7], Index { 0, 8, 1, 9, 4, 12, 5, 13 });
+        const Lines t7 = __builtin_shuffle (r[6], r[7], Index { 2, 10, 3, 11, 6, 14, 7, 15 });
+        const Lines u0 = __builtin_shuffle (t0, t2, Index { 0, 1, 8, 9, 4, 5, 12, 13 });
+        const Lines u1 = __builtin_shuffle (t0, t2, Index { 2, 3, 10, 11, 6, 7, 14, 15 });
+        const Lines u2 = __builtin_shuffle (t1, t3, Index { 0, 1, 8, 9, 4, 5, 12, 13 });
+        const Lines u3 = __builtin_shuffle (t1, t3, Index { 2, 3, 10, 11, 6, 7, 14, 15 });
+        const Lines u4 = __builtin_shuffle (t4, t6, Index { 0, 1, 8, 9, 4, 5, 12, 13 });
+        const Lines u5 = __builtin_shuffle (t4, t6, Index { 2, 3, 10, 11, 6, 7, 14, 15 });
+        const Lines u6 = __builtin_shuffle (t5, t7, Index { 0, 1, 8, 9, 4, 5, 12, 13 });
+        const Lines u7 = __builtin_shuffle (t5, t7, Index { 2, 3, 10, 11, 6, 7, 14, 15 });
+        const Index lowHalves { 0, 1, 2, 3, 8, 9, 10, 11 }, highHalves { 4, 5, 6, 7, 12, 13, 14, 15 };
+        r[0] = __builtin_shuffle (u0, u4, lowHalves);
+        r[1] = __builtin_shuffle (u1, u5, lowHalves);
+        r[2] = __builtin_shuffle (u2, u6, lowHalves);
+        r[3] = __builtin_shuffle (u3, u7, lowHalves);
+        r[4] = __builtin_shuffle (u0, u4, highHalves);
+        r[5] = __builtin_shuffle (u1, u5, highHalves);
+        r[6] = __builtin_shuffle (u2, u6, highHalves);
+        r[7] = __builtin_shuffle (u3, u7, highHalves);
+    }
+
+    // The damping filters lp = lp c + in over m samples of the eight lines, each output times its line's
+    // gain into out. The eight recursions step as one vector, fed eight samples at a time through a
+    // transposition: the same sums, lane by lane, as one line at a time.
+    [[gnu::always_inline]] inline void dampLines (const float (*in)[maxRun], float (*out)[maxRun], int m, float* lp,
+                                                  float c, const float* gains) noexcept
+    {
+        Lines state, gain;
+        std::copy (lp, lp + 8, (float*) &state);
+        std::copy (gains, gains + 8, (float*) &gain);
+        int i = 0;
+        for (; i + 8 <= m; i += 8)
+        {
+            Lines rows[8];
+            for (int k = 0; k < 8; ++k)
+                std::copy (in[k] + i, in[k] + i + 8, (float*) &rows[k]);
+            transpose (rows);
+            for (Lines& sample : rows)
+            {
+                state = state * c + sample;
+                sample = gain * state;
+            }
+            transpose (rows);
+            for (int k = 0; k < 8; ++k)
+                std::copy ((const float*) &rows[k], (const float*) &rows[k] + 8, out[k] + i);
+        }
+        std::copy ((const float*) &state, (const float*) &state + 8, lp);
+        for (; i < m; ++i)
+            for (int k = 0; k < 8; ++k)
+            {
+                lp[k] = lp[k] * c + in[k][i];
+                out[k][i] = gains[k] * lp[k];
+            }
+    }
 } // namespace
 
 // The network runs in spans: every line's taps reach further back than a span, so a span's taps and
@@ -201,11 +269,10 @@ TRV_VECTOR_CLONES void SendFx::reverb (const float* inL, const float* inR, float
 
         // Modulation of lines 0 and 5, in quadrature.
         float angle[maxRun], sn[maxRun], cs[maxRun];
+        double phases[maxRun];
+        sendfx::advancePhase (phase, s.lfoIncrement, phases, m);
         for (int i = 0; i < m; ++i)
-        {
-            sendfx::advancePhase (phase, s.lfoIncrement);
-            angle[i] = (float) (sendfx::twoPi * phase);
-        }
+            angle[i] = (float) (sendfx::twoPi * phases[i]);
         // Without depth the sweep adds nothing to the two delays, whatever its value: the phase runs on, the
         // sines are skipped.
         if (s.modDepth != 0.0f)
@@ -238,19 +305,11 @@ TRV_VECTOR_CLONES void SendFx::reverb (const float* inL, const float* inR, float
                 damped[k][i] *= toDamp;
         }
 
-        // The damping filters, eight recursions side by side.
-        for (int i = 0; i < m; ++i)
-            for (int k = 0; k < 8; ++k)
-            {
-                lp[k] = lp[k] * c + damped[k][i];
-                damped[k][i] = lp[k];
-            }
-
-        // Gains, the Householder mix and the outputs.
+        // The damping filters, eight recursions side by side, and the lines' gains.
         float a[8][maxRun], mix[maxRun], out[2][maxRun];
-        for (int k = 0; k < 8; ++k)
-            for (int i = 0; i < m; ++i)
-                a[k][i] = s.lineGain[k] * damped[k][i];
+        dampLines (damped, a, m, lp, c, s.lineGain);
+
+        // The Householder mix and the outputs.
         for (int i = 0; i < m; ++i)
         {
             mix[i] = 0.25f * (a[0][i] + a[1][i] + a[2][i] + a[3][i] + a[4][i] + a[5][i] + a[6][i] + a[7][i]);

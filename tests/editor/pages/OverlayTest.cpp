@@ -10,6 +10,7 @@
 #include "editor/pages/InterimPage.h"
 #include "editor/pages/MasterPage.h"
 #include "editor/pages/Overlay.h"
+#include "editor/pages/SamplesPage.h"
 #include "editor/pages/SeqPage.h"
 
 namespace
@@ -98,6 +99,7 @@ TEST_F (OverlayTest, NamesItsPagesInTabOrderAndShowsTheUnbuiltOnesAsNotBuiltYet)
     }
     EXPECT_NE (dynamic_cast<trvui::SeqPage*> (&host.page (1)), nullptr);
     EXPECT_NE (dynamic_cast<trvui::MasterPage*> (&host.page (3)), nullptr);
+    EXPECT_NE (dynamic_cast<trvui::SamplesPage*> (&host.page (5)), nullptr);
 }
 
 TEST_F (OverlayTest, ShowsOnlyThePageTheContextNames)

@@ -1,18 +1,19 @@
-// Repeated additions done at once land bit for bit where the one-at-a-time loop does, and stop where it
-// would leave 0..1.
+// Repeated additions done at once land bit for bit where the one-at-a-time loop does, pass through the
+// same results on the way, and stop where it would leave 0..1.
 #include <gtest/gtest.h>
 
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <random>
+#include <vector>
 
 #include "engine/dsp/RepeatedAdd.h"
 
 namespace
 {
 template <typename T>
-int addOneAtATime (T& x, T step, int count)
+int addOneAtATime (T& x, T step, int count, std::vector<T>& each)
 {
     int done = 0;
     for (; done < count; ++done)
@@ -21,6 +22,7 @@ int addOneAtATime (T& x, T step, int count)
         if (! (next >= T (0) && next < T (1)))
             break;
         x = next;
+        each[(size_t) done] = next;
     }
     return done;
 }
@@ -35,13 +37,23 @@ struct Case
 template <typename T>
 void expectSameAsLoop (const Case<T>& c)
 {
-    T fast = c.x, slow = c.x;
+    // Each result kept by the fast way is the loop's, through the last sum the loop does.
+    std::vector<T> fastEach ((size_t) c.count), slowEach ((size_t) c.count);
+    T fast = c.x, kept = c.x, slow = c.x;
     const int fastDone = trv::addWithinUnit (fast, c.step, c.count);
-    const int slowDone = addOneAtATime (slow, c.step, c.count);
+    const int keptDone = trv::addWithinUnit (kept, c.step, c.count, fastEach.data());
+    const int slowDone = addOneAtATime (slow, c.step, c.count, slowEach);
     EXPECT_EQ (fastDone, slowDone) << "x " << c.x << " step " << c.step << " count " << c.count;
+    EXPECT_EQ (keptDone, fastDone) << "x " << c.x << " step " << c.step << " count " << c.count;
     using Bits = std::conditional_t<sizeof (T) == 4, uint32_t, uint64_t>;
     EXPECT_EQ (std::bit_cast<Bits> (fast), std::bit_cast<Bits> (slow))
         << "x " << c.x << " step " << c.step << " count " << c.count << ": " << fast << " against " << slow;
+    EXPECT_EQ (std::bit_cast<Bits> (kept), std::bit_cast<Bits> (fast));
+    int firstWrong = -1;
+    for (int i = 0; i < std::min (keptDone, slowDone) && firstWrong < 0; ++i)
+        if (std::bit_cast<Bits> (fastEach[(size_t) i]) != std::bit_cast<Bits> (slowEach[(size_t) i]))
+            firstWrong = i;
+    EXPECT_EQ (firstWrong, -1) << "x " << c.x << " step " << c.step << " count " << c.count;
 }
 
 template <typename T>

@@ -436,12 +436,14 @@ TEST (MasterChain, GlueReleaseIsHeldToFiveMilliseconds)
 TEST (MasterChain, CompressorIsTheSameInAnyCallSizes)
 {
     juce::ScopedNoDenormals noDenormals;
-    // The compressor's state runs per sample, so the way the stream is cut into calls changes nothing.
+    // The compressor's state runs per sample, so the way the stream is cut into calls changes nothing. In
+    // calls of one sample each step takes its own sample's coefficient, worked out afresh: longer calls,
+    // which step on with the one before while it holds, must land on the same samples.
     std::vector<float> x = sine (90.0, 48000.0, 24000, 0.8f);
     const std::vector<float> hats = noise (24000, 0.3f);
     for (size_t i = 0; i < x.size(); ++i)
         x[i] = (i / 4000) % 2 == 0 ? x[i] + hats[i] : 0.05f * hats[i];
-    for (float mode : { 0.0f, 2.0f, 3.0f })
+    for (float mode : { 0.0f, 1.0f, 2.0f, 3.0f, 4.0f })
     {
         auto run = [&] (const std::vector<int>& sizes) {
             Rig rig;
@@ -458,7 +460,26 @@ TEST (MasterChain, CompressorIsTheSameInAnyCallSizes)
             }
             return y;
         };
-        EXPECT_EQ (run ({ 512 }), run ({ 1, 31, 33, 64, 100, 7, 2048, 32, 513 })) << "mode " << mode;
+        const std::vector<float> oneAtATime = run ({ 1 });
+        EXPECT_EQ (run ({ 512 }), oneAtATime) << "mode " << mode;
+        EXPECT_EQ (run ({ 1, 31, 33, 64, 100, 7, 2048, 32, 513 }), oneAtATime) << "mode " << mode;
+    }
+}
+
+TEST (MasterChain, EnvelopeReleasingBelowTheKneeComesToRestAtPlusZero)
+{
+    juce::ScopedNoDenormals noDenormals;
+    // A quiet mix, far below the knee, and an envelope some tens of steps from flushing to zero: the step
+    // 0 + env x coefficient turns the flushed -0 to +0, in every mode.
+    for (float mode : { 0.0f, 1.0f, 2.0f, 3.0f, 4.0f })
+    {
+        Rig rig;
+        rig.g[GP::compon] = 1.0f;
+        rig.g[GP::compmode] = mode;
+        rig.chain.compEnv = -1.01f * std::numeric_limits<float>::min();
+        rig.run (std::vector<float> (512, 0.001f));
+        EXPECT_EQ (rig.chain.compEnv, 0.0f) << "mode " << mode;
+        EXPECT_FALSE (std::signbit (rig.chain.compEnv)) << "mode " << mode;
     }
 }
 
