@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds and runs the faceplate renderer: one PNG per pad mode and one with a page open, in the given
+# Builds and runs the faceplate renderer: one PNG per pad mode and one per page, in the given
 # folder (build/faceplate by default), at the given scale (1 by default). The pictures are the same on
 # every machine with the DejaVu fonts installed (fonts-dejavu-core, which tools/install-deps.sh installs).
 set -euo pipefail

@@ -181,7 +181,8 @@ void Ctx::clearLock (int track, int param)
         const EngineLock lock (engine->lock);
         removeLock (proc->project->patterns[p].tracks[track].steps[pickedStep], param);
     }
-    removeLock (seq.steps[pickedStep], param);
+    // The copy may be older than a change made to the live track meanwhile: take it again.
+    reloadSeq();
 }
 
 Bind Ctx::trackBind (std::function<int()> trackOf, int param)
@@ -219,7 +220,7 @@ Bind Ctx::trackBind (std::function<int()> trackOf, int param)
                 written = writeLock (proc->project->patterns[currentPattern()].tracks[t].steps[pickedStep], k, v);
             }
             if (written)
-                writeLock (seq.steps[pickedStep], k, v);
+                reloadSeq();
             else
                 toast ("A step can hold 8 locks. Remove one first (right-click a locked knob).");
             return;

@@ -1,6 +1,7 @@
 // The knob's gestures, menu, refresh and its three looks.
 #include "editor/Knob.h"
 
+#include "editor/ControllerLearning.h"
 #include "editor/Palette.h"
 
 #include <cmath>
@@ -122,13 +123,9 @@ juce::PopupMenu Knob::buildMenu() const
     const auto addLinkItems = [this, &menu] (int code, int linkItem, int unlinkItem, const juce::String& target)
     {
         menu.addItem (linkItem, "MIDI controller: link a knob to " + target);
-        for (int source = 0; source < trv::MidiMap::kNumSources; ++source)
-            if (ctx.proc->midiMap.entry (source).load() == code)
-            {
-                menu.addItem (unlinkItem, "MIDI controller: unlink " + trv::MidiMap::sourceName (source) + " from "
-                                              + target);
-                break;
-            }
+        if (const int source = ctx.proc->midiMap.firstSource (code); source >= 0)
+            menu.addItem (unlinkItem, "MIDI controller: unlink " + trv::MidiMap::sourceName (source) + " from "
+                                          + target);
     };
     if (bind.linkId2 != 0)
         addLinkItems (bind.linkId2, 5, 6, "this knob on whichever track is selected");
@@ -150,9 +147,7 @@ void Knob::menuResult (int id)
     else if (id == 3 || id == 5)
     {
         const int code = id == 3 ? bind.linkId : bind.linkId2;
-        ctx.proc->learnQueue.assign (1, code);
-        ctx.proc->learnedSources.clear();
-        ctx.engine->learn.store (true);
+        startLearning (*ctx.proc, { code });
         ctx.toast ("Now move a knob or fader on your controller to link it to " + TarvikProcessor::controlName (code)
                    + ".  (Esc cancels)");
     }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "editor/ControllerLearning.h"
 #include "model/Instruments.h"
 #include "plugin/DrumProcessor.h"
 #include "plugin/ParamWrite.h"
@@ -71,9 +72,7 @@ void TarvikEditor::backOut()
     auto& ctx = root->ctx;
     if (! processor.learnQueue.empty() && processor.learnQueue.front() != 0)
     {
-        std::vector<int>().swap (processor.learnQueue);
-        processor.learnedSources.clear();
-        processor.engine.learn = false;
+        trvui::stopLearning (processor);
         ctx.toast ("Linking cancelled");
     }
     else if (ctx.pickedStep < 0)

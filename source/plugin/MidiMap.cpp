@@ -127,6 +127,17 @@ std::atomic<int>& MidiMap::entry (int source)
     return source < kNoteSource ? cc[source] : note[source - kNoteSource];
 }
 
+int MidiMap::firstSource (int target) const
+{
+    for (int n = 0; n < 128; ++n)
+        if (cc[n].load() == target)
+            return kCcSource + n;
+    for (int n = 0; n < 128; ++n)
+        if (note[n].load() == target)
+            return kNoteSource + n;
+    return -1;
+}
+
 void MidiMap::clear()
 {
     for (int s = 0; s < kNumSources; ++s)

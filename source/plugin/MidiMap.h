@@ -35,6 +35,9 @@ struct MidiMap
     // The entry of one source code 0..255; codes outside are clamped.
     std::atomic<int>& entry (int source);
 
+    // The lowest source code linked to target, controllers before notes; -1 when none is.
+    int firstSource (int target) const;
+
     void clear();
     // Clears every link, then notes 36 to 43 play tracks 1 to 8.
     void installDefaults();

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace
 {
 TEST (MidiMap, DefaultLinksPlayTracksFromNote36Only)
@@ -31,6 +33,27 @@ TEST (MidiMap, SourceCodesAddressControllersThenNotes)
         map.clear();
         map.entry (c.source).store (4242);
         EXPECT_EQ ((c.isNote ? map.note : map.cc)[c.number].load(), 4242) << "source " << c.source;
+    }
+}
+
+TEST (MidiMap, FirstSourceIsTheLowestControllerThenTheLowestNote)
+{
+    struct Case { std::vector<int> sources; int linked, asked, first; };
+    const Case cases[] = {
+        { {}, 4301, 4301, -1 },
+        { { 20 }, 4301, 4301, 20 },
+        { { 128 + 40, 20 }, 4301, 4301, 20 },
+        { { 128 + 0, 127 }, 4301, 4301, 127 },
+        { { 128 + 50, 128 + 40 }, 4301, 4301, 128 + 40 },
+        { { 90, 7 }, 4301, 4301, 7 },
+        { { 20 }, 4301, 4302, -1 },
+    };
+    for (const auto& c : cases)
+    {
+        trv::MidiMap map;
+        for (const int s : c.sources)
+            map.entry (s).store (c.linked);
+        EXPECT_EQ (map.firstSource (c.asked), c.first) << c.asked << " " << c.sources.size();
     }
 }
 

@@ -1,4 +1,4 @@
-// The faceplate pictures: a fresh editor's faceplate in each pad mode and with a page open.
+// The faceplate pictures: a fresh editor's faceplate in each pad mode and with each page open.
 #pragma once
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -16,7 +16,10 @@ struct Shot
 };
 
 inline constexpr Shot kShots[] = {
-    { "steps", 0, -1 }, { "patterns", 1, -1 }, { "kits", 2, -1 }, { "songs", 3, -1 }, { "page", 0, 0 },
+    { "steps", 0, -1 },         { "patterns", 1, -1 },    { "kits", 2, -1 },
+    { "songs", 3, -1 },         { "page-track", 0, 0 },   { "page-sequencer", 0, 1 },
+    { "page-effects", 0, 2 },   { "page-master", 0, 3 },  { "page-song", 0, 4 },
+    { "page-samples", 0, 5 },   { "page-settings", 0, 6 },
 };
 
 // A processor that has run one stopped block, so the display shows the tempo in use.

@@ -7,6 +7,8 @@
 #include "editor/pages/MasterPage.h"
 #include "editor/pages/SamplesPage.h"
 #include "editor/pages/SeqPage.h"
+#include "editor/pages/SongPage.h"
+#include "editor/pages/TrackPage.h"
 #include "model/Instruments.h"
 #include "plugin/DrumProcessor.h"
 
@@ -45,11 +47,11 @@ bool inBar (juce::Rectangle<float> box, juce::Point<float> p)
 Overlay::Overlay (Ctx& c, std::function<void (int)> pageCallback) : ctx (c), onPage (std::move (pageCallback))
 {
     // In page-index order; a page that is not built yet shows its interim frame.
-    pages.add (new InterimPage (ctx, kPageNames[0]));
+    pages.add (new TrackPage (ctx, onPage));
     pages.add (new SeqPage (ctx));
     pages.add (new InterimPage (ctx, kPageNames[2]));
     pages.add (new MasterPage (ctx));
-    pages.add (new InterimPage (ctx, kPageNames[4]));
+    pages.add (new SongPage (ctx));
     pages.add (new SamplesPage (ctx));
     pages.add (new InterimPage (ctx, kPageNames[6]));
 

@@ -110,14 +110,14 @@ TEST_F (LockListTest, AClickDoesNothingWithoutAPickedStepOrLocks)
 }
 
 // The copy the list draws from can be a tick old: a click removes its lock from the live step by
-// parameter, so a lock recorded meanwhile stays.
+// parameter, so a lock recorded meanwhile stays, and the copy is taken again.
 TEST_F (LockListTest, AClickKeepsALockAddedToTheLiveStepSinceTheCopy)
 {
     lockStep ({ 5, 23, 11 });
     liveStep().addLock (30, 0.5f);
     click (list, { 300, 10 });
     EXPECT_EQ (paramsOf (liveStep()), (std::vector<int> { 5, 11, 30 }));
-    EXPECT_EQ (paramsOf (ctx.seq.steps[kStep]), (std::vector<int> { 5, 11 }));
+    EXPECT_EQ (paramsOf (ctx.seq.steps[kStep]), (std::vector<int> { 5, 11, 30 }));
 }
 
 TEST_F (LockListTest, DrawsTwoColumnsOfCellsOrAHint)

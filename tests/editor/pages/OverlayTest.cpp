@@ -12,6 +12,8 @@
 #include "editor/pages/Overlay.h"
 #include "editor/pages/SamplesPage.h"
 #include "editor/pages/SeqPage.h"
+#include "editor/pages/SongPage.h"
+#include "editor/pages/TrackPage.h"
 
 namespace
 {
@@ -97,8 +99,10 @@ TEST_F (OverlayTest, NamesItsPagesInTabOrderAndShowsTheUnbuiltOnesAsNotBuiltYet)
             EXPECT_EQ (host.page (i).getNotes().front().text, "This page is not built yet");
         }
     }
+    EXPECT_NE (dynamic_cast<trvui::TrackPage*> (&host.page (0)), nullptr);
     EXPECT_NE (dynamic_cast<trvui::SeqPage*> (&host.page (1)), nullptr);
     EXPECT_NE (dynamic_cast<trvui::MasterPage*> (&host.page (3)), nullptr);
+    EXPECT_NE (dynamic_cast<trvui::SongPage*> (&host.page (4)), nullptr);
     EXPECT_NE (dynamic_cast<trvui::SamplesPage*> (&host.page (5)), nullptr);
 }
 
@@ -234,8 +238,10 @@ TEST_F (OverlayTest, HeaderFollowsTheSelectedTrackAndItsInstrument)
         probe.reset();
         host.refresh();
         EXPECT_EQ (host.header(), s.header);
-        EXPECT_EQ (probe.repainted(), s.repaint);
-        EXPECT_EQ (probe.areas.getBounds(), s.repaint ? strip : juce::Rectangle<int>());
+        // The open page repaints what it shows of the track below the strip.
+        auto inStrip = probe.areas;
+        inStrip.clipTo (strip);
+        EXPECT_EQ (inStrip.getBounds(), s.repaint ? strip : juce::Rectangle<int>());
         EXPECT_EQ (probe.wholeRepaints, 0);
     }
 }
