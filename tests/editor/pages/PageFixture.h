@@ -2,28 +2,11 @@
 // coordinates and what the controls there show.
 #pragma once
 
-#include <cstdlib>
 #include <initializer_list>
 #include <utility>
 #include <vector>
 
-#include "editor/EditorFixture.h"
-#include "editor/Knob.h"
-#include "editor/pages/Btn.h"
-#include "editor/pages/ChoiceBox.h"
-
-// A mouse gesture on the control under a page point: a click, a horizontal drag by amount units, or
-// amount wheel notches (positive ones move a choice box to the next entry).
-struct Gesture
-{
-    enum Kind
-    {
-        Click,
-        Drag,
-        Wheel
-    } kind;
-    int amount = 0;
-};
+#include "editor/pages/PageDriver.h"
 
 // A text note as the page should hold it.
 struct NoteRow
@@ -35,15 +18,13 @@ struct NoteRow
 };
 
 template <typename PageType>
-class PageFixture : public EditorFixture
+class PageFixture : public PageDriver
 {
 protected:
-    static constexpr juce::Point<int> kPageOrigin { 30, 86 };
-
     // The page shown on pattern and track, as the first poll after opening it leaves it.
     PageFixture (int pattern, int track)
     {
-        place (page, { kPageOrigin.x, kPageOrigin.y, 1340, 346 });
+        show (page);
         proc.engine.curPattern.store (pattern);
         ctx.selectTrack (track);
         page.refresh();
@@ -88,58 +69,6 @@ protected:
             EXPECT_EQ (note->text, r.text);
             ++note;
         }
-    }
-
-    juce::Component& at (juce::Point<int> p)
-    {
-        auto* c = page.getComponentAt (p);
-        EXPECT_NE (c, &page) << "no control at " << p.toString();
-        return *c;
-    }
-
-    // Performs the gesture, then polls the page.
-    void perform (juce::Point<int> p, Gesture g)
-    {
-        auto& c = at (p);
-        const auto face = (p + kPageOrigin).toFloat();
-        if (g.kind == Gesture::Click)
-            click (c, face);
-        else if (g.kind == Gesture::Drag)
-        {
-            const auto to = face + juce::Point<float> ((float) g.amount, 0.0f);
-            down (c, face);
-            drag (c, to);
-            up (c, to);
-        }
-        else
-            for (int i = 0; i < std::abs (g.amount); ++i)
-                wheel (c, face, g.amount > 0 ? -1.0f : 1.0f);
-        page.refresh();
-    }
-
-    // The value text a knob or choice box shows, or whether a button is lit.
-    juce::String shown (juce::Point<int> p)
-    {
-        auto& c = at (p);
-        if (auto* k = dynamic_cast<trvui::Knob*> (&c))
-            return k->bind.text (k->bind.get());
-        if (auto* box = dynamic_cast<trvui::ChoiceBox*> (&c))
-            return box->valueText();
-        if (auto* b = dynamic_cast<trvui::Btn*> (&c))
-            return b->isLit() ? "lit" : "unlit";
-        return {};
-    }
-
-    juce::String caption (juce::Point<int> p)
-    {
-        auto& c = at (p);
-        if (auto* k = dynamic_cast<trvui::Knob*> (&c))
-            return k->bind.label();
-        if (auto* box = dynamic_cast<trvui::ChoiceBox*> (&c))
-            return box->caption();
-        if (auto* b = dynamic_cast<trvui::Btn*> (&c))
-            return b->caption();
-        return {};
     }
 
     PageType page { ctx };
