@@ -113,6 +113,25 @@ void BM_PaintFaceplate (benchmark::State& state)
 }
 BENCHMARK (BM_PaintFaceplate)->Unit (benchmark::kMillisecond);
 
+// The MASTER page drawn with the equaliser flat (argument 0) and with every band away from 0 dB (1): then
+// the response curve evaluates all eight band designs once per unit of its width.
+void BM_PaintMasterPage (benchmark::State& state)
+{
+    EditorSession s;
+    if (state.range (0) != 0)
+        for (int band = 0; band < 8; ++band)
+            s.processor->globalRaw[trv::GlobalParam::eq1 + band]->store (band % 2 == 0 ? 6.0f : -4.0f);
+    auto& root = s.editor->faceplate();
+    root.showPage (3);
+    auto& page = root.overlay.page (3);
+    for (auto _ : state)
+    {
+        auto image = page.createComponentSnapshot (page.getLocalBounds(), true, 1.0f);
+        benchmark::DoNotOptimize (image.getPixelData());
+    }
+}
+BENCHMARK (BM_PaintMasterPage)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
+
 void BM_EditorConstruction (benchmark::State& state)
 {
     juce::ScopedJuceInitialiser_GUI juce;

@@ -34,10 +34,11 @@ juce::String plus (float v)
     return v > 0.0f ? "+" : "";
 }
 
-// Travel skew that puts b.centre at mid travel; 1 for a linear binding.
+// Travel skew that puts b.centre at mid travel; 1 for a linear binding. A centre of -1 means linear
+// even inside the range (pitch, the equaliser bands, the threshold), as for the host parameters.
 float skewOf (const Bind& b)
 {
-    if (! (b.centre > b.min && b.centre < b.max))
+    if (b.centre == -1.0f || ! (b.centre > b.min && b.centre < b.max))
         return 1.0f;
     return std::log (0.5f) / std::log ((b.centre - b.min) / (b.max - b.min));
 }

@@ -145,6 +145,37 @@ TEST_F (BindTest, FactoriesTakeRangesNamesAndLinksFromTheDefinitions)
     EXPECT_EQ (ctx.fixedBind (2, TP::cutoff).title(), "T3 Filter Cutoff");
 }
 
+// A knob travels like its host parameter, so a host's automation lane and the knob agree; a centre of
+// -1 is linear even where -1 lies inside the range (pitch, the equaliser bands, the threshold).
+TEST_F (BindTest, KnobTravelIsTheHostParametersNormalisedValue)
+{
+    const auto check = [] (const trvui::Bind& b, juce::RangedAudioParameter& p)
+    {
+        SCOPED_TRACE (b.name);
+        for (const float at : { 0.0f, 0.1f, 0.25f, 0.5f, 0.8f, 1.0f })
+        {
+            const float v = b.min + (b.max - b.min) * at;
+            EXPECT_NEAR (trvui::toPos (b, v), p.convertTo0to1 (v), 1.0e-5f) << v;
+            EXPECT_NEAR (trvui::fromPos (b, p.convertTo0to1 (v)), v, 1.0e-4f * (b.max - b.min)) << v;
+        }
+    };
+    for (int k = 0; k < trv::kNumTrackParams; ++k)
+        if (trv::trackDef (k).kind == trv::ParamKind::Float)
+            check (ctx.fixedBind (0, k), *proc.trackParams[0][k]);
+    for (int g = 0; g < trv::kNumGlobalParams; ++g)
+        if (trv::globalDef (g).kind == trv::ParamKind::Float)
+            check (ctx.globalBind (g), *proc.globalParams[g]);
+
+    const struct
+    {
+        trvui::Bind b;
+        float midTravel;
+    } cases[] = { { ctx.fixedBind (0, TP::pitch), 0.0f }, { ctx.globalBind (trv::GlobalParam::eq1), 0.0f },
+                  { ctx.globalBind (trv::GlobalParam::compthr), -24.0f }, { ctx.selBind (TP::cutoff), 1000.0f } };
+    for (const auto& c : cases)
+        EXPECT_NEAR (trvui::fromPos (c.b, 0.5f), c.midTravel, 1.0e-3f) << c.b.name;
+}
+
 TEST_F (BindTest, TurningAKnobOnThePickedStepWritesReplacesOrAppendsALock)
 {
     Locks eight;

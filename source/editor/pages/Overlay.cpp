@@ -4,7 +4,7 @@
 #include "editor/Ctx.h"
 #include "editor/Palette.h"
 #include "editor/pages/FxPage.h"
-#include "editor/pages/InterimPage.h"
+#include "editor/pages/MasterPage.h"
 #include "editor/pages/SamplesPage.h"
 #include "editor/pages/SeqPage.h"
 #include "editor/pages/SettingsPage.h"
@@ -47,11 +47,11 @@ bool inBar (juce::Rectangle<float> box, juce::Point<float> p)
 
 Overlay::Overlay (Ctx& c, std::function<void (int)> pageCallback) : ctx (c), onPage (std::move (pageCallback))
 {
-    // In page-index order; a page that is not built yet shows its interim frame.
+    // In page-index order.
     pages.add (new TrackPage (ctx, onPage));
     pages.add (new SeqPage (ctx));
     pages.add (new FxPage (ctx));
-    pages.add (new InterimPage (ctx, kPageNames[3]));
+    pages.add (new MasterPage (ctx));
     pages.add (new SongPage (ctx));
     pages.add (new SamplesPage (ctx));
     pages.add (new SettingsPage (ctx));

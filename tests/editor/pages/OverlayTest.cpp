@@ -8,7 +8,7 @@
 #include "editor/EditorFixture.h"
 #include "editor/Palette.h"
 #include "editor/pages/FxPage.h"
-#include "editor/pages/InterimPage.h"
+#include "editor/pages/MasterPage.h"
 #include "editor/pages/Overlay.h"
 #include "editor/pages/SamplesPage.h"
 #include "editor/pages/SeqPage.h"
@@ -85,7 +85,7 @@ struct OverlayTest : EditorFixture
     }
 };
 
-TEST_F (OverlayTest, NamesItsPagesInTabOrderAndShowsTheUnbuiltOnesAsNotBuiltYet)
+TEST_F (OverlayTest, NamesItsPagesInTabOrderAndHoldsEachPage)
 {
     const char* names[] = { "TRACK", "SEQUENCER", "EFFECTS", "MASTER", "SONG", "SAMPLES", "SETTINGS" };
     const char* shorts[] = { "TRK", "SEQ", "FX", "MST", "SNG", "SMP", "SET" };
@@ -94,15 +94,11 @@ TEST_F (OverlayTest, NamesItsPagesInTabOrderAndShowsTheUnbuiltOnesAsNotBuiltYet)
         EXPECT_STREQ (trvui::kPageNames[i], names[i]);
         EXPECT_STREQ (trvui::kPageShort[i], shorts[i]);
         EXPECT_EQ (host.page (i).getBounds(), juce::Rectangle<int> (10, 40, 1340, 346));
-        if (dynamic_cast<trvui::InterimPage*> (&host.page (i)) != nullptr)
-        {
-            EXPECT_EQ (host.page (i).getSections().front().title, names[i]);
-            EXPECT_EQ (host.page (i).getNotes().front().text, "This page is not built yet");
-        }
     }
     EXPECT_NE (dynamic_cast<trvui::TrackPage*> (&host.page (0)), nullptr);
     EXPECT_NE (dynamic_cast<trvui::SeqPage*> (&host.page (1)), nullptr);
     EXPECT_NE (dynamic_cast<trvui::FxPage*> (&host.page (2)), nullptr);
+    EXPECT_NE (dynamic_cast<trvui::MasterPage*> (&host.page (3)), nullptr);
     EXPECT_NE (dynamic_cast<trvui::SongPage*> (&host.page (4)), nullptr);
     EXPECT_NE (dynamic_cast<trvui::SamplesPage*> (&host.page (5)), nullptr);
     EXPECT_NE (dynamic_cast<trvui::SettingsPage*> (&host.page (6)), nullptr);
