@@ -15,6 +15,7 @@
 #include "editor/pages/LockList.h"
 #include "editor/pages/Overlay.h"
 #include "editor/pages/PageFixture.h"
+#include "editor/pages/SameRecords.h"
 #include "editor/pages/SeqPage.h"
 #include "model/Instruments.h"
 #include "model/Names.h"
@@ -22,27 +23,6 @@
 namespace
 {
 constexpr int kPattern = 5, kTrack = 2, kStep = 4;
-
-bool sameStep (const trv::Step& a, const trv::Step& b)
-{
-    if (a.on != b.on || a.vel != b.vel || a.chance != b.chance || a.cond != b.cond || a.repeats != b.repeats
-        || a.curve != b.curve || a.lockCount != b.lockCount || a.note != b.note || a.micro != b.micro)
-        return false;
-    for (int i = 0; i < trv::kMaxLocks; ++i)
-        if (a.locks[i].param != b.locks[i].param || a.locks[i].value != b.locks[i].value)
-            return false;
-    return true;
-}
-
-bool sameSeq (const trv::TrackSeq& a, const trv::TrackSeq& b)
-{
-    if (a.length != b.length || a.speed != b.speed || a.playMode != b.playMode)
-        return false;
-    for (int i = 0; i < trv::kNumSteps; ++i)
-        if (! sameStep (a.steps[i], b.steps[i]))
-            return false;
-    return true;
-}
 
 class SeqPageTest : public PageFixture<trvui::SeqPage>
 {
@@ -117,7 +97,7 @@ TEST_F (SeqPageTest, EveryFieldIsEditedThroughItsControlAndReadBackWhereItLives)
         perform (r.control, r.gesture);
         EXPECT_NEAR (r.read(), r.expected, 1.0e-4f);
         EXPECT_EQ (shown (r.control), r.text);
-        EXPECT_TRUE (sameSeq (ctx.seq, liveTrack()));
+        EXPECT_TRUE (sameTrack (ctx.seq, liveTrack()));
         EXPECT_EQ (ctx.patLen, livePattern().length);
     }
 
@@ -125,8 +105,8 @@ TEST_F (SeqPageTest, EveryFieldIsEditedThroughItsControlAndReadBackWhereItLives)
     for (int i = 0; i < trv::kNumSteps; ++i)
         EXPECT_TRUE (i == kStep || sameStep (liveStep (i), initial->patterns[kPattern].tracks[kTrack].steps[i])) << i;
     for (int t = 0; t < trv::kNumTracks; ++t)
-        EXPECT_TRUE (t == kTrack || sameSeq (livePattern().tracks[t], initial->patterns[kPattern].tracks[t])) << t;
-    EXPECT_TRUE (sameSeq (proc.project->patterns[kPattern + 1].tracks[kTrack], initial->patterns[kPattern + 1].tracks[kTrack]));
+        EXPECT_TRUE (t == kTrack || sameTrack (livePattern().tracks[t], initial->patterns[kPattern].tracks[t])) << t;
+    EXPECT_TRUE (sameTrack (proc.project->patterns[kPattern + 1].tracks[kTrack], initial->patterns[kPattern + 1].tracks[kTrack]));
 }
 
 TEST_F (SeqPageTest, WithoutAPickedStepTheStepControlsShowDefaultsAndChangeNothing)
@@ -169,7 +149,7 @@ TEST_F (SeqPageTest, WithoutAPickedStepTheStepControlsShowDefaultsAndChangeNothi
         ctx.toastText = {};
         perform (e.control, e.gesture);
         EXPECT_EQ (ctx.toastText, e.toast);
-        EXPECT_TRUE (sameSeq (liveTrack(), before));
+        EXPECT_TRUE (sameTrack (liveTrack(), before));
     }
 }
 
@@ -340,11 +320,11 @@ TEST_F (SeqPageTest, ButtonsRunTheirOperationsOnTheSelectedTrackAndPattern)
         { "track COPY", kTrackCopy, [&] { liveTrack().length = 12; setOn ({ 3 }); },
           [&] {
               ASSERT_NE (proc.trackClipboard, nullptr);
-              EXPECT_TRUE (sameSeq (*proc.trackClipboard, liveTrack()));
+              EXPECT_TRUE (sameTrack (*proc.trackClipboard, liveTrack()));
               EXPECT_EQ (ctx.toastText, "Track copied");
           } },
         { "track PASTE", kTrackPaste, [&] { proc.trackClipboard = std::make_unique<trv::TrackSeq> (clipTrack); },
-          [&] { EXPECT_TRUE (sameSeq (liveTrack(), clipTrack)); } },
+          [&] { EXPECT_TRUE (sameTrack (liveTrack(), clipTrack)); } },
         { "track CLEAR", kTrackClear, [&] { liveTrack().length = 12; liveStep (2).vel = 3; setOn ({ 3 }); },
           [&] {
               EXPECT_EQ (onSteps(), juce::Array<int>());
@@ -365,7 +345,7 @@ TEST_F (SeqPageTest, ButtonsRunTheirOperationsOnTheSelectedTrackAndPattern)
           [&] {
               ASSERT_NE (proc.patternClipboard, nullptr);
               EXPECT_EQ (proc.patternClipboard->length, 11);
-              EXPECT_TRUE (sameSeq (proc.patternClipboard->tracks[kTrack], liveTrack()));
+              EXPECT_TRUE (sameTrack (proc.patternClipboard->tracks[kTrack], liveTrack()));
               EXPECT_EQ (ctx.toastText, "Pattern copied");
           } },
         { "pattern PASTE", kPatPaste, [&] { proc.patternClipboard = std::make_unique<trv::Pattern> (clipPattern); },
@@ -403,7 +383,7 @@ TEST_F (SeqPageTest, ButtonsRunTheirOperationsOnTheSelectedTrackAndPattern)
         page.refresh();
         perform (r.control, { Gesture::Click });
         r.check();
-        EXPECT_TRUE (sameSeq (ctx.seq, liveTrack()));
+        EXPECT_TRUE (sameTrack (ctx.seq, liveTrack()));
         EXPECT_EQ (ctx.patLen, livePattern().length);
     }
 
@@ -476,7 +456,7 @@ TEST_F (SeqPageTest, EditsApplyToTheLiveProjectAndReloadTheCopy)
         r.behind();
         perform (r.control, r.gesture);
         r.check();
-        EXPECT_TRUE (sameSeq (ctx.seq, liveTrack()));
+        EXPECT_TRUE (sameTrack (ctx.seq, liveTrack()));
         EXPECT_EQ (ctx.patLen, livePattern().length);
     }
 }
@@ -500,7 +480,7 @@ TEST_F (SeqPageTest, AStepEditAfterAnotherTrackWasSelectedBehindThePickWritesNot
         SCOPED_TRACE (caption (e.control));
         perform (e.control, e.gesture);
         for (const int t : { kTrack, 6 })
-            EXPECT_TRUE (sameSeq (livePattern().tracks[t], before.tracks[t])) << t;
+            EXPECT_TRUE (sameTrack (livePattern().tracks[t], before.tracks[t])) << t;
     }
 }
 

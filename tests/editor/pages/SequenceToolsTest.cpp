@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "editor/EditorFixture.h"
+#include "editor/pages/SameRecords.h"
 #include "editor/pages/SequenceTools.h"
 #include "model/BeatGenerator.h"
 #include "model/Instruments.h"
@@ -27,37 +28,6 @@ trv::Step busyStep (int mark)
     s.locks[0] = { 5, 0.25f + (float) mark };
     s.locks[1] = { 23, 800.0f };
     return s;
-}
-
-bool sameStep (const trv::Step& a, const trv::Step& b)
-{
-    if (a.on != b.on || a.vel != b.vel || a.chance != b.chance || a.cond != b.cond || a.repeats != b.repeats
-        || a.curve != b.curve || a.lockCount != b.lockCount || a.note != b.note || a.micro != b.micro)
-        return false;
-    for (int i = 0; i < trv::kMaxLocks; ++i)
-        if (a.locks[i].param != b.locks[i].param || a.locks[i].value != b.locks[i].value)
-            return false;
-    return true;
-}
-
-bool sameTrack (const trv::TrackSeq& a, const trv::TrackSeq& b)
-{
-    if (a.length != b.length || a.speed != b.speed || a.playMode != b.playMode)
-        return false;
-    for (int i = 0; i < trv::kNumSteps; ++i)
-        if (! sameStep (a.steps[i], b.steps[i]))
-            return false;
-    return true;
-}
-
-bool samePattern (const trv::Pattern& a, const trv::Pattern& b)
-{
-    if (a.length != b.length)
-        return false;
-    for (int t = 0; t < trv::kNumTracks; ++t)
-        if (! sameTrack (a.tracks[t], b.tracks[t]))
-            return false;
-    return true;
 }
 
 // The steps that are on among the first count, counted from 1.
