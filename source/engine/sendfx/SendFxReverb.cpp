@@ -141,32 +141,30 @@ namespace
     // Eight rows of eight floats turned into eight columns, in place.
     [[gnu::always_inline]] inline void transpose (Lines* r) noexcept
     {
-        using Index = int32_t __attribute__ ((vector_size (32)));
-        const Lines t0 = __builtin_shuffle (r[0], r[1], Index { 0, 8, 1, 9, 4, 12, 5, 13 });
-        const Lines t1 = __builtin_shuffle (r[0], r[1], Index { 2, 10, 3, 11, 6, 14, 7, 15 });
-        const Lines t2 = __builtin_shuffle (r[2], r[3], Index { 0, 8, 1, 9, 4, 12, 5, 13 });
-        const Lines t3 = __builtin_shuffle (r[2], r[3], Index { 2, 10, 3, 11, 6, 14, 7, 15 });
-        const Lines t4 = __builtin_shuffle (r[4], r[5], Index { 0, 8, 1, 9, 4, 12, 5, 13 });
-        const Lines t5 = __builtin_shuffle (r[4], r[5], Index { 2, 10, 3, 11, 6, 14, 7, 15 });
-        const Lines t6 = __builtin_shuffle (r[6], r[7], Index { 0, 8, 1, 9, 4, 12, 5, 13 });
-        const Lines t7 = __builtin_shuffle (r[6], r[7], Index { 2, 10, 3, 11, 6, 14, 7, 15 });
-        const Lines u0 = __builtin_shuffle (t0, t2, Index { 0, 1, 8, 9, 4, 5, 12, 13 });
-        const Lines u1 = __builtin_shuffle (t0, t2, Index { 2, 3, 10, 11, 6, 7, 14, 15 });
-        const Lines u2 = __builtin_shuffle (t1, t3, Index { 0, 1, 8, 9, 4, 5, 12, 13 });
-        const Lines u3 = __builtin_shuffle (t1, t3, Index { 2, 3, 10, 11, 6, 7, 14, 15 });
-        const Lines u4 = __builtin_shuffle (t4, t6, Index { 0, 1, 8, 9, 4, 5, 12, 13 });
-        const Lines u5 = __builtin_shuffle (t4, t6, Index { 2, 3, 10, 11, 6, 7, 14, 15 });
-        const Lines u6 = __builtin_shuffle (t5, t7, Index { 0, 1, 8, 9, 4, 5, 12, 13 });
-        const Lines u7 = __builtin_shuffle (t5, t7, Index { 2, 3, 10, 11, 6, 7, 14, 15 });
-        const Index lowHalves { 0, 1, 2, 3, 8, 9, 10, 11 }, highHalves { 4, 5, 6, 7, 12, 13, 14, 15 };
-        r[0] = __builtin_shuffle (u0, u4, lowHalves);
-        r[1] = __builtin_shuffle (u1, u5, lowHalves);
-        r[2] = __builtin_shuffle (u2, u6, lowHalves);
-        r[3] = __builtin_shuffle (u3, u7, lowHalves);
-        r[4] = __builtin_shuffle (u0, u4, highHalves);
-        r[5] = __builtin_shuffle (u1, u5, highHalves);
-        r[6] = __builtin_shuffle (u2, u6, highHalves);
-        r[7] = __builtin_shuffle (u3, u7, highHalves);
+        const Lines t0 = __builtin_shufflevector (r[0], r[1], 0, 8, 1, 9, 4, 12, 5, 13);
+        const Lines t1 = __builtin_shufflevector (r[0], r[1], 2, 10, 3, 11, 6, 14, 7, 15);
+        const Lines t2 = __builtin_shufflevector (r[2], r[3], 0, 8, 1, 9, 4, 12, 5, 13);
+        const Lines t3 = __builtin_shufflevector (r[2], r[3], 2, 10, 3, 11, 6, 14, 7, 15);
+        const Lines t4 = __builtin_shufflevector (r[4], r[5], 0, 8, 1, 9, 4, 12, 5, 13);
+        const Lines t5 = __builtin_shufflevector (r[4], r[5], 2, 10, 3, 11, 6, 14, 7, 15);
+        const Lines t6 = __builtin_shufflevector (r[6], r[7], 0, 8, 1, 9, 4, 12, 5, 13);
+        const Lines t7 = __builtin_shufflevector (r[6], r[7], 2, 10, 3, 11, 6, 14, 7, 15);
+        const Lines u0 = __builtin_shufflevector (t0, t2, 0, 1, 8, 9, 4, 5, 12, 13);
+        const Lines u1 = __builtin_shufflevector (t0, t2, 2, 3, 10, 11, 6, 7, 14, 15);
+        const Lines u2 = __builtin_shufflevector (t1, t3, 0, 1, 8, 9, 4, 5, 12, 13);
+        const Lines u3 = __builtin_shufflevector (t1, t3, 2, 3, 10, 11, 6, 7, 14, 15);
+        const Lines u4 = __builtin_shufflevector (t4, t6, 0, 1, 8, 9, 4, 5, 12, 13);
+        const Lines u5 = __builtin_shufflevector (t4, t6, 2, 3, 10, 11, 6, 7, 14, 15);
+        const Lines u6 = __builtin_shufflevector (t5, t7, 0, 1, 8, 9, 4, 5, 12, 13);
+        const Lines u7 = __builtin_shufflevector (t5, t7, 2, 3, 10, 11, 6, 7, 14, 15);
+        r[0] = __builtin_shufflevector (u0, u4, 0, 1, 2, 3, 8, 9, 10, 11);
+        r[1] = __builtin_shufflevector (u1, u5, 0, 1, 2, 3, 8, 9, 10, 11);
+        r[2] = __builtin_shufflevector (u2, u6, 0, 1, 2, 3, 8, 9, 10, 11);
+        r[3] = __builtin_shufflevector (u3, u7, 0, 1, 2, 3, 8, 9, 10, 11);
+        r[4] = __builtin_shufflevector (u0, u4, 4, 5, 6, 7, 12, 13, 14, 15);
+        r[5] = __builtin_shufflevector (u1, u5, 4, 5, 6, 7, 12, 13, 14, 15);
+        r[6] = __builtin_shufflevector (u2, u6, 4, 5, 6, 7, 12, 13, 14, 15);
+        r[7] = __builtin_shufflevector (u3, u7, 4, 5, 6, 7, 12, 13, 14, 15);
     }
 
     // The damping filters lp = lp c + in over m samples of the eight lines, each output times its line's

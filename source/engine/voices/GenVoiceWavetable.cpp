@@ -23,7 +23,6 @@ using Table = omb::Wavetable;
 constexpr float kTwoPi = 6.28318530717959f;
 constexpr float kHalfPi = 1.57079632679490f;
 constexpr int kFrameStride = Table::kLevels * Table::kRow; // floats from one frame's row to the next one's
-constexpr int kStretch = GenVoice::kStretch;
 
 // The lowest level whose top harmonic, 1024 >> level, is at most h (the last level below 16).
 int mipLevel (float h) noexcept
