@@ -90,18 +90,22 @@ void randomFill (Ctx& ctx, uint32_t seed)
 
 void euclidFill (Ctx& ctx)
 {
-    const int wantedHits = rounded (ctx.eucHits);
-    const int rotation = rounded (ctx.eucRotate);
-    ctx.editTrack ([wantedHits, rotation] (trv::TrackSeq& track)
+    int length = 1;
     {
-        const int length = std::max (1, stepsWithin (track));
-        const int hits = juce::jlimit (0, length, wantedHits);
-        for (int k = 0; k < length; ++k)
-        {
-            const int m = ((k - rotation) % length + length) % length;
-            track.steps[k] = {};
-            track.steps[k].on = hits > 0 && (m * hits) % length < hits ? 1 : 0;
-        }
+        const juce::SpinLock::ScopedLockType lock (ctx.engine->lock);
+        length = std::max (1, stepsWithin (liveTrack (ctx)));
+    }
+    const int hits = juce::jlimit (0, length, rounded (ctx.eucHits));
+    const int rotation = rounded (ctx.eucRotate);
+    trv::TrackSeq rhythm;
+    for (int k = 0; k < length; ++k)
+    {
+        const int m = ((k - rotation) % length + length) % length;
+        rhythm.steps[k].on = hits > 0 && (m * hits) % length < hits ? 1 : 0;
+    }
+    ctx.editTrack ([&rhythm, length] (trv::TrackSeq& track)
+    {
+        std::copy_n (rhythm.steps, std::max (1, std::min (length, stepsWithin (track))), track.steps);
     });
 }
 
