@@ -92,6 +92,7 @@ void TarvikProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
         inBufL.assign ((size_t) maxBlock, 0.0f);
         inBufR.assign ((size_t) maxBlock, 0.0f);
         subBlockMidi.ensureSize (16384);
+        hostMidi.ensureSize (16384);
     }
     prepared = true;
 }
@@ -200,13 +201,29 @@ void TarvikProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
             io.out[t + 1][1] = trackOn[t] ? trackOut[t][1] + pos : nullptr;
         }
         io.numSamples = n;
-        // The host's MIDI input belongs to the first call; later calls start from an empty buffer
-        // so their hits and note-offs still reach the host.
-        subBlockMidi.clear();
-        io.midi = pos == 0 ? &midi : &subBlockMidi;
-        engine.process (io, trackSnapshot, globalSnapshot);
-        if (pos > 0)
+        // A block within the prepared size runs in place. A longer one is cut into sub-blocks, each
+        // given the host's events that fall in it, at its own offsets, so a late note plays late.
+        if (samples <= maxBlock)
+        {
+            io.midi = &midi;
+            engine.process (io, trackSnapshot, globalSnapshot);
+        }
+        else
+        {
+            if (pos == 0)
+            {
+                // Events outside the block count at its nearest end, as within one call.
+                hostMidi.clear();
+                for (const auto m : midi)
+                    hostMidi.addEvent (m.data, m.numBytes, juce::jlimit (0, samples - 1, m.samplePosition));
+                midi.clear();
+            }
+            subBlockMidi.clear();
+            subBlockMidi.addEvents (hostMidi, pos, n, -pos);
+            io.midi = &subBlockMidi;
+            engine.process (io, trackSnapshot, globalSnapshot);
             midi.addEvents (subBlockMidi, 0, n, pos);
+        }
         io.ppq += n * beatsPerSample;
     }
 }

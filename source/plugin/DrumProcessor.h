@@ -126,8 +126,10 @@ public:
     std::vector<std::pair<unsigned int, std::shared_ptr<trv::SampleData>>> retiredSamples;
     // Copies of one sub-block's input: in place, the engine's main output overwrites the input channels.
     std::vector<float> inBufL, inBufR;
-    // MIDI out of every sub-block after the first, moved into the host's buffer at the sub-block's offset.
+    // A host block longer than maxBlock is cut into sub-blocks: its MIDI input is set aside in hostMidi,
+    // and each sub-block's share of it goes in, and its MIDI out comes back, through subBlockMidi.
     juce::MidiBuffer subBlockMidi;
+    juce::MidiBuffer hostMidi;
     // Largest sub-block handed to the engine in one call.
     int maxBlock = 2048;
     // Number in the name of the next finished recording, shared by input and resample takes.

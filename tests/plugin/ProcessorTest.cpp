@@ -6,6 +6,7 @@
 #include "model/DefaultProject.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <utility>
 #include <thread>
@@ -232,6 +233,29 @@ TEST (ProcessorCallback, PlayHeadDrivesTheEngineUnlessStandalone)
         host.block (512);
         EXPECT_EQ (processor.engine.bpm.load(), c.expectedBpm) << c.what;
         EXPECT_EQ (processor.engine.running.load(), c.expectedRunning) << c.what;
+    }
+}
+
+// A host block beyond the prepared size runs as several engine calls; each note still plays at its own
+// sample, not at the end of the first call.
+TEST (ProcessorCallback, NotesOfALongHostBlockPlayAtTheirOwnSample)
+{
+    constexpr int hostBlock = 8192; // four engine calls of 2048 for a preparation of 512
+    const int noteAt[] = { 0, 700, 2047, 2048, 3000, 6500, 8100 };
+    for (const int at : noteAt)
+    {
+        TarvikProcessor processor;
+        FakeHost host (processor, 48000.0, hostBlock);
+        host.prepare (512);
+        host.head.playing = false;
+        host.midi.addEvent (juce::MidiMessage::noteOn (1, 36, (juce::uint8) 120), at);
+        host.block (hostBlock);
+
+        const float* out = host.buffer.getReadPointer (0);
+        const auto sounding = std::find_if (out, out + hostBlock, [] (float x) { return std::abs (x) > 1e-6f; });
+        ASSERT_NE (sounding, out + hostBlock) << "note at " << at;
+        EXPECT_GE (sounding - out, at) << "nothing sounds before the note";
+        EXPECT_LT (sounding - out, at + 32) << "the note at " << at << " sounds where it was sent";
     }
 }
 
