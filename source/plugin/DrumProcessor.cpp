@@ -85,6 +85,7 @@ void TarvikProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     // The wrappers hold the callback lock around processBlock; holding it here keeps a
     // preparation on another thread from resizing buffers under a running callback.
     const juce::ScopedLock callbackGuard (getCallbackLock());
+    const juce::ScopedLock takeGuard (takeBufferLock);
     maxBlock = juce::jmax (samplesPerBlock, 2048);
     {
         const juce::SpinLock::ScopedLockType engineGuard (engine.lock);

@@ -120,6 +120,9 @@ public:
     // Serialises what touches the pool, retiredSamples and curKit: the state calls on a host's thread, the
     // service timer and the pool and kit operations on the message thread. The audio thread never takes it.
     juce::CriticalSection serviceLock;
+    // Held by a preparation, which may resize the engine's take buffer on a host's thread, and by the timer
+    // while it copies a finished take out of that buffer. Nothing that calls the host runs under it.
+    juce::CriticalSection takeBufferLock;
     // The sample pool, changed only through setPool; the engine reads the same samples through plain pointers.
     std::array<std::shared_ptr<trv::SampleData>, trv::DrumEngine::kPoolSlots> pool;
     // Replaced samples with the millisecond counter at their replacement, freed by the timer.
@@ -161,7 +164,7 @@ private:
     void pressButton (int target);
     void sendQueuedKnob();
     void takeFinishedRecording();
-    juce::String keepTake (int length);
+    juce::String keepTake (std::shared_ptr<trv::SampleData> sample, bool resample);
     // Sends a status text to the editor, when one listens.
     void report (const juce::String& text);
 

@@ -40,23 +40,29 @@ bool writeWav (const juce::File& file, const std::vector<float>& data, double ra
 
 void TarvikProcessor::takeFinishedRecording()
 {
-    // The buffer is the engine's except while the take is finished.
-    if (engine.recState.load() != 3)
-        return;
-    // Never trust the length past the buffer, whoever wrote it.
-    const int length = std::clamp (engine.recLength.load(), 0, (int) engine.recBuf.size());
-    const auto text = length <= (int) std::floor (0.02 * engine.sampleRate) ? juce::String ("Nothing was recorded")
-                                                                           : keepTake (length);
-    engine.recState.store (0);
-    report (text);
+    std::shared_ptr<trv::SampleData> sample;
+    bool resample = false;
+    {
+        const juce::ScopedLock takeGuard (takeBufferLock);
+        // The buffer is the engine's except while the take is finished.
+        if (engine.recState.load() != 3)
+            return;
+        // Never trust the length past the buffer, whoever wrote it.
+        const int length = std::clamp (engine.recLength.load(), 0, (int) engine.recBuf.size());
+        if (length > (int) std::floor (0.02 * engine.sampleRate))
+        {
+            sample = std::make_shared<trv::SampleData>();
+            sample->data.assign (engine.recBuf.begin(), engine.recBuf.begin() + length);
+            sample->rate = engine.sampleRate;
+            resample = engine.recSource.load() == 1;
+        }
+        engine.recState.store (0);
+    }
+    report (sample == nullptr ? juce::String ("Nothing was recorded") : keepTake (std::move (sample), resample));
 }
 
-juce::String TarvikProcessor::keepTake (int length)
+juce::String TarvikProcessor::keepTake (std::shared_ptr<trv::SampleData> sample, bool resample)
 {
-    const bool resample = engine.recSource.load() == 1;
-    auto sample = std::make_shared<trv::SampleData>();
-    sample->data.assign (engine.recBuf.begin(), engine.recBuf.begin() + length);
-    sample->rate = engine.sampleRate;
     sample->name = (resample ? "Resample " : "Recording ") + juce::String (recordCount++);
     const auto name = sample->name;
 

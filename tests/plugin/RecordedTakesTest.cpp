@@ -9,9 +9,12 @@
 
 #include <sys/resource.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <string>
+#include <thread>
 
 namespace
 {
@@ -267,6 +270,40 @@ TEST (RecordedTakes, TheBufferIsReadOnlyWhenFinishedAndNeverPastItsEnd)
         EXPECT_TRUE (rig.texts.empty());
         EXPECT_EQ (rig.p.pool[4], nullptr);
     }
+}
+
+// A host may prepare again on a thread of its own, at another rate, which gives the engine a new take
+// buffer while the timer copies the finished take out of the old one.
+TEST (RecordedTakes, APreparationOnAnotherThreadWaitsForTheCopyOfATake)
+{
+    TakeRig rig;
+    std::atomic<bool> done { false };
+    std::thread host ([&]
+    {
+        for (int i = 0; ! done.load(); ++i)
+        {
+            rig.p.prepareToPlay (i % 2 == 0 ? 96000.0 : 44100.0, 512);
+            std::this_thread::sleep_for (std::chrono::milliseconds (3));
+        }
+    });
+    for (int take = 0; take < 12; ++take)
+    {
+        rig.p.engine.recLength.store (std::numeric_limits<int>::max());
+        rig.p.engine.recState.store (3);
+        rig.p.timerCallback();
+    }
+    done.store (true);
+    host.join();
+
+    int kept = 0;
+    for (const auto& sample : rig.p.pool)
+        if (sample != nullptr && sample->name.startsWith ("Recording"))
+        {
+            ++kept;
+            EXPECT_TRUE (sample->rate == 44100.0 || sample->rate == 48000.0 || sample->rate == 96000.0);
+            EXPECT_EQ (sample->data.size(), (size_t) (sample->rate * 30.0)) << "the whole buffer at its rate";
+        }
+    EXPECT_GT (kept, 1);
 }
 
 TEST (RecordedTakes, AnInputTakeFromTheHostsAudioEndsInThePool)
