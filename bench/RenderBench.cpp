@@ -247,4 +247,3 @@ BENCHMARK (BM_EightTracksOfMutation)
     ->Unit (benchmark::kMicrosecond);
 } // namespace
 
-BENCHMARK_MAIN();
