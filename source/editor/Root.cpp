@@ -8,6 +8,21 @@
 
 namespace trvui
 {
+namespace
+{
+// The processor's status callback into one editor's display; a copy kept past that editor reaches no one.
+struct StatusToDisplay
+{
+    juce::Component::SafePointer<Root> root;
+
+    void operator() (const juce::String& text) const
+    {
+        if (root != nullptr)
+            root->ctx.toast (text);
+    }
+};
+} // namespace
+
 const char* const Root::kDefaultHelp =
     "Hover over anything for help.   Space = play / stop   -   right-click a pad to lock knobs to that step   -   "
     "click a track's display to edit its sound";
@@ -46,11 +61,7 @@ Root::Root (TarvikProcessor& processor)
     pads.onChange = [this] { refreshAll(); };
     strip.onChange = [this] { refreshAll(); };
     buttons.onChange = [this] { refreshAll(); };
-    processor.onStatus = [safe = juce::Component::SafePointer<Root> (this)] (const juce::String& text)
-    {
-        if (safe != nullptr)
-            safe->ctx.toast (text);
-    };
+    processor.onStatus = StatusToDisplay { this };
 
     refreshAll();
     startTimer (kTickMs);
@@ -61,7 +72,9 @@ Root::~Root()
 {
     juce::PopupMenu::dismissAllActiveMenus();
     stopTimer();
-    ctx.proc->onStatus = nullptr;
+    // Another editor of the same processor, opened since, keeps its own callback.
+    if (const auto* mine = ctx.proc->onStatus.target<StatusToDisplay>(); mine != nullptr && mine->root == this)
+        ctx.proc->onStatus = nullptr;
     setLookAndFeel (nullptr);
 }
 

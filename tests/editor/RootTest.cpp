@@ -129,6 +129,19 @@ TEST_F (RootTest, StatusTextsReachTheDisplayWhileTheEditorLives)
     kept ("Nothing was recorded");
 }
 
+// A host may show a second editor of the processor; closing the first leaves the second its texts.
+TEST_F (RootTest, ClosingOneOfTwoEditorsKeepsTheOthersStatusTexts)
+{
+    auto second = std::make_unique<TarvikEditor> (proc);
+    auto& secondRoot = second->faceplate();
+    editor.reset();
+    ASSERT_TRUE (proc.onStatus != nullptr);
+    proc.onStatus ("Track copied");
+    EXPECT_EQ (secondRoot.ctx.toastText, "Track copied");
+    second.reset();
+    EXPECT_TRUE (proc.onStatus == nullptr);
+}
+
 TEST_F (RootTest, HoverHelpComesFromTheNearestComponentWithHelp)
 {
     juce::Component helped, inner, blank;
