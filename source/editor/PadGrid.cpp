@@ -311,7 +311,8 @@ void PadGrid::mouseMove (const juce::MouseEvent&) { getProperties().set ("help",
 void PadGrid::mouseDown (const juce::MouseEvent& e)
 {
     painting = false;
-    const int pad = padAt (e.getPosition());
+    lastPaintAt = e.getPosition();
+    const int pad = padAt (lastPaintAt);
     if (pad < 0)
         return;
     const auto& mods = e.mods;
@@ -344,9 +345,16 @@ void PadGrid::mouseDrag (const juce::MouseEvent& e)
 {
     if (! painting || padMode (ctx) != PadMode::Steps)
         return;
-    const int pad = padAt (e.getPosition());
-    if (pad >= 0 && (ctx.seq.steps[pad].on != 0) != paintValue)
-        setStep (pad, paintValue);
+    // A fast drag passes several pads between two events: every pad on the way is painted.
+    const auto from = lastPaintAt, to = e.getPosition();
+    lastPaintAt = to;
+    const int stops = std::max (1, (int) std::ceil (from.getDistanceFrom (to) / 4.0f));
+    for (int i = 1; i <= stops; ++i)
+    {
+        const int pad = padAt (from + (to - from) * i / stops);
+        if (pad >= 0 && (ctx.seq.steps[pad].on != 0) != paintValue)
+            setStep (pad, paintValue);
+    }
 }
 
 void PadGrid::pressStep (int pad, bool pick)

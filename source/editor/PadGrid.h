@@ -80,6 +80,7 @@ private:
     bool blink = false;
     bool painting = false;
     bool paintValue = false;
+    juce::Point<int> lastPaintAt; // where the last press or drag event of a paint stroke was
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PadGrid)
 };

@@ -157,7 +157,8 @@ TEST_F (PadGridTest, DraggingFromAStepPaintsItsNewValueAcrossThePadsPassed)
         { "from an off step", 0, { 1, 2, 3, 4 }, { 2 }, "11111000 00000000" },
         { "from an on step", 17, { 18, 19, 20 }, { 17, 18, 19, 20, 22 }, "00000000 00000010" },
         { "across rows", 5, { 21, 22 }, {}, "00000100 00000110" },
-        { "outside the pads", 3, { -1 }, {}, "00010000 00000000" },
+        { "a fast drag, every pad on the way", 0, { 7, 23 }, {}, "11111111 00000001" },
+        { "out of the pads, straight up", 3, { -1 }, {}, "00010000 00000000" },
         { "after a pick", 1, { 2, 3 }, {}, "00000000 00000000", true },
     };
     for (const auto& c : cases)
@@ -174,7 +175,7 @@ TEST_F (PadGridTest, DraggingFromAStepPaintsItsNewValueAcrossThePadsPassed)
         down (*pads, centre (c.press),
               c.rightButton ? juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier) : juce::ModifierKeys());
         for (int pad : c.path)
-            drag (*pads, pad < 0 ? juce::Point<float> (500.0f, 520.0f) : centre (pad));
+            drag (*pads, pad < 0 ? centre (c.press) - juce::Point<float> (0.0f, 50.0f) : centre (pad));
         up (*pads, centre (c.press));
 
         juce::String on;
