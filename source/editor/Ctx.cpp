@@ -114,6 +114,12 @@ void Ctx::toast (const juce::String& text)
     toastTime = juce::Time::getMillisecondCounter();
 }
 
+void Ctx::loadProject (const juce::File& file)
+{
+    juce::String whyNot;
+    toast (proc->loadProject (file, &whyNot) ? "Loaded " + file.getFileName() : whyNot);
+}
+
 void Ctx::showValue (const juce::String& label, const juce::String& text)
 {
     valueLabel = label;

@@ -72,6 +72,8 @@ public:
     // Message slots of the display.
     void toast (const juce::String& text);
     void showValue (const juce::String& label, const juce::String& text);
+    // Opens file as the project and says so, or says why it could not.
+    void loadProject (const juce::File& file);
 
     // The engine's selected track and current pattern, clamped to 0..7 and 0..63.
     int selectedTrack() const;

@@ -105,8 +105,7 @@ void TarvikEditor::filesDropped (const juce::StringArray& files, int, int)
     {
         const juce::File file (path);
         if (TarvikProcessor::isProjectFile (file))
-            root->ctx.toast (processor.loadProject (file) ? "Loaded " + file.getFileName()
-                                                          : juce::String ("That isn't a Korvane project"));
+            root->ctx.loadProject (file);
         else if (dropSample (file, firstSample))
             firstSample = false;
     }

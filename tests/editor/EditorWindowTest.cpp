@@ -8,6 +8,8 @@
 
 #include <cmath>
 
+#include <unistd.h>
+
 using EditorWindowTest = FaceplateFixture;
 
 TEST_F (EditorWindowTest, OpensAsTheFaceplateAtItsStartingSize)
@@ -205,6 +207,9 @@ TEST_F (EditorWindowTest, DroppedFilesLoadAsProjectsOrSamples)
         ASSERT_TRUE (folder.file ("Groove.korvane").copyFileTo (folder.file ("OLD.TARVIK")));
     }
     folder.file ("broken.korvane").replaceWithText ("not a project");
+    folder.file ("huge.korvane").replaceWithText ("x");
+    ASSERT_EQ (::truncate (folder.file ("huge.korvane").getFullPathName().toRawUTF8(),
+                           TarvikProcessor::kMaxProjectFileBytes + 1), 0);
     folder.file ("notes.txt").replaceWithText ("not a sample");
     writeWav (folder.file ("hit.wav"), 4800);
     writeWav (folder.file ("tail.wav"), 2400);
@@ -226,6 +231,8 @@ TEST_F (EditorWindowTest, DroppedFilesLoadAsProjectsOrSamples)
         { "a project", { "Groove.korvane" }, 0, 150.0f, -1, -1, 0, "Loaded Groove.korvane" },
         { "an old project in capitals", { "OLD.TARVIK" }, 0, 150.0f, -1, -1, 0, "Loaded OLD.TARVIK" },
         { "a file that is no project", { "broken.korvane" }, 0, 124.0f, -1, -1, 0, "That isn't a Korvane project" },
+        { "a project file too big to be one", { "huge.korvane" }, 0, 124.0f, -1, -1, 0,
+          "That file is too big to be a Korvane project" },
         { "two samples", { "hit.wav", "tail.wav" }, 0, 124.0f, sampler, 3, 4,
           "hit.wav loaded into slot 4 and onto track 3" },
         { "onto a slicer", { "hit.wav" }, slicer, 124.0f, slicer, 3, 3, "hit.wav loaded into slot 4 and onto track 3" },

@@ -249,8 +249,7 @@ void SettingsPage::loadChosen (const juce::File& file)
     if (! file.existsAsFile())
         return;
     ctx.pickedStep = -1;
-    ctx.toast (ctx.proc->loadProject (file) ? "Loaded " + file.getFileName()
-                                            : juce::String ("That isn't a Korvane project"));
+    ctx.loadProject (file);
 }
 
 void SettingsPage::copyKit()

@@ -11,6 +11,8 @@
 #include <memory>
 #include <vector>
 
+#include <unistd.h>
+
 #include "editor/EditorFixture.h"
 #include "editor/Knob.h"
 #include "editor/pages/Btn.h"
@@ -512,6 +514,9 @@ TEST_F (SettingsPageTest, LoadRestoresAProjectFileOrSaysItIsNotOne)
         ASSERT_TRUE (other.saveProject (dir.getChildFile (name)));
     dir.getChildFile ("Notes.txt").replaceWithText ("not a project");
     dir.getChildFile ("Folder.korvane").createDirectory();
+    dir.getChildFile ("Huge.korvane").replaceWithText ("x");
+    ASSERT_EQ (::truncate (dir.getChildFile ("Huge.korvane").getFullPathName().toRawUTF8(),
+                           TarvikProcessor::kMaxProjectFileBytes + 1), 0);
     const float tempoBefore = proc.globalRaw[trv::GlobalParam::tempo]->load();
 
     const struct
@@ -523,6 +528,7 @@ TEST_F (SettingsPageTest, LoadRestoresAProjectFileOrSaysItIsNotOne)
         { "Notes.txt", false, "That isn't a Korvane project" },
         { "Missing.korvane", false, "" },
         { "Folder.korvane", false, "" },
+        { "Huge.korvane", false, "That file is too big to be a Korvane project" },
         { "Song.korvane", true, "Loaded Song.korvane" },
         { "Old.tarvik", true, "Loaded Old.tarvik" },
     };
