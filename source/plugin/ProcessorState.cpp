@@ -234,6 +234,11 @@ bool TarvikProcessor::loadProject (const juce::File& file, juce::String* whyNot)
     const auto state = trv::readStateTree (bytes.getData(), bytes.getSize());
     if (! state.hasType (stateType))
         return fail ("That isn't a Korvane project");
+    // A host's state applies what it can section by section; a file whose patterns and kits can't be read
+    // would say "Loaded" over the old ones, so it changes nothing.
+    const auto* blob = state.getProperty (projectId).getBinaryData();
+    if (blob == nullptr || trv::readProjectBlob (blob->getData(), blob->getSize()) == nullptr)
+        return fail ("That project file is damaged: its patterns and kits can't be read");
     const juce::ScopedLock service (serviceLock);
     restoreState (state);
     return true;

@@ -725,10 +725,17 @@ TEST (ProjectFiles, AFileThatIsNoProjectChangesNothingAndSaysWhy)
     const auto state = bytesOf (s.state);
     auto cut = state;
     cut.setSize (state.getSize() / 2);
+    auto badBlob = s.state.createCopy();
+    juce::MemoryBlock wrongMagic (blobIn (s.state));
+    static_cast<char*> (wrongMagic.getData())[0] ^= 0x20;
+    badBlob.setProperty ("project", wrongMagic, nullptr);
+    auto noBlob = s.state.createCopy();
+    noBlob.removeProperty ("project", nullptr);
     const auto fifo = s.scratch.file ("pipe.korvane");
     ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
 
     const juce::String notAProject = "That isn't a Korvane project";
+    const juce::String damaged = "That project file is damaged: its patterns and kits can't be read";
     struct Case
     {
         const char* name;
@@ -740,6 +747,8 @@ TEST (ProjectFiles, AFileThatIsNoProjectChangesNothingAndSaysWhy)
         { "text.korvane", juce::MemoryBlock ("just some text", 14), notAProject },
         { "empty.tarvik", {}, notAProject },
         { "cut.korvane", cut, notAProject },
+        { "bad blob.korvane", bytesOf (badBlob), damaged },
+        { "no blob.korvane", bytesOf (noBlob), damaged },
     };
     for (const auto& c : cases)
     {
