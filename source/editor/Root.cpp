@@ -85,6 +85,9 @@ void Root::timerCallback()
 
 void Root::refreshAll()
 {
+    // A second editor of the processor that closed took the callback with it: this one takes it back.
+    if (ctx.proc->onStatus == nullptr)
+        ctx.proc->onStatus = StatusToDisplay { this };
     const int shown = ctx.selectedTrack();
     if (shown != ctx.shownTrack)
     {

@@ -129,17 +129,24 @@ TEST_F (RootTest, StatusTextsReachTheDisplayWhileTheEditorLives)
     kept ("Nothing was recorded");
 }
 
-// A host may show a second editor of the processor; closing the first leaves the second its texts.
+// A host may show a second editor of the processor; whichever closes first, the other one keeps getting
+// the status texts, from its next poll at the latest.
 TEST_F (RootTest, ClosingOneOfTwoEditorsKeepsTheOthersStatusTexts)
 {
-    auto second = std::make_unique<TarvikEditor> (proc);
-    auto& secondRoot = second->faceplate();
-    editor.reset();
-    ASSERT_TRUE (proc.onStatus != nullptr);
-    proc.onStatus ("Track copied");
-    EXPECT_EQ (secondRoot.ctx.toastText, "Track copied");
-    second.reset();
-    EXPECT_TRUE (proc.onStatus == nullptr);
+    for (const bool firstCloses : { true, false })
+    {
+        SCOPED_TRACE (firstCloses ? "the first closes" : "the second closes");
+        freshEditor();
+        auto second = std::make_unique<TarvikEditor> (proc);
+        auto& staying = firstCloses ? second->faceplate() : root();
+        (firstCloses ? editor : second).reset();
+        staying.refreshAll();
+        ASSERT_TRUE (proc.onStatus != nullptr);
+        proc.onStatus ("Track copied");
+        EXPECT_EQ (staying.ctx.toastText, "Track copied");
+        (firstCloses ? second : editor).reset();
+        EXPECT_TRUE (proc.onStatus == nullptr);
+    }
 }
 
 TEST_F (RootTest, HoverHelpComesFromTheNearestComponentWithHelp)

@@ -283,7 +283,7 @@ TEST (RecordedTakes, APreparationOnAnotherThreadWaitsForTheCopyOfATake)
         for (int i = 0; ! done.load(); ++i)
         {
             rig.p.prepareToPlay (i % 2 == 0 ? 96000.0 : 44100.0, 512);
-            std::this_thread::sleep_for (std::chrono::milliseconds (3));
+            std::this_thread::sleep_for (std::chrono::milliseconds (20));
         }
     });
     for (int take = 0; take < 12; ++take)

@@ -7,6 +7,7 @@
 #include "model/Instruments.h"
 #include "model/SeedMath.h"
 
+#include <array>
 #include <cmath>
 #include <memory>
 
@@ -90,22 +91,27 @@ void randomFill (Ctx& ctx, uint32_t seed)
 
 void euclidFill (Ctx& ctx)
 {
-    int length = 1;
-    {
-        const juce::SpinLock::ScopedLockType lock (ctx.engine->lock);
-        length = std::max (1, stepsWithin (liveTrack (ctx)));
-    }
-    const int hits = juce::jlimit (0, length, rounded (ctx.eucHits));
+    // The rhythm for every length the live track may have, so the copy-in needs no more than a look-up.
+    const int wantedHits = rounded (ctx.eucHits);
     const int rotation = rounded (ctx.eucRotate);
-    trv::TrackSeq rhythm;
-    for (int k = 0; k < length; ++k)
+    std::array<std::array<bool, trv::kNumSteps>, trv::kNumSteps> onFor {};
+    for (int length = 1; length <= trv::kNumSteps; ++length)
     {
-        const int m = ((k - rotation) % length + length) % length;
-        rhythm.steps[k].on = hits > 0 && (m * hits) % length < hits ? 1 : 0;
+        const int hits = juce::jlimit (0, length, wantedHits);
+        for (int k = 0; k < length; ++k)
+        {
+            const int m = ((k - rotation) % length + length) % length;
+            onFor[(size_t) length - 1][(size_t) k] = hits > 0 && (m * hits) % length < hits;
+        }
     }
-    ctx.editTrack ([&rhythm, length] (trv::TrackSeq& track)
+    ctx.editTrack ([&onFor] (trv::TrackSeq& track)
     {
-        std::copy_n (rhythm.steps, std::max (1, std::min (length, stepsWithin (track))), track.steps);
+        const int length = std::max (1, stepsWithin (track));
+        for (int k = 0; k < length; ++k)
+        {
+            track.steps[k] = {};
+            track.steps[k].on = onFor[(size_t) length - 1][(size_t) k] ? 1 : 0;
+        }
     });
 }
 
