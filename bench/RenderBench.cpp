@@ -246,4 +246,3 @@ BENCHMARK (BM_EightTracksOfMutation)
                      benchmark::CreateDenseRange (0, trv::kNumMutations - 1, 1) })
     ->Unit (benchmark::kMicrosecond);
 } // namespace
-
